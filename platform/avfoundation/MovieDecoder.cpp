@@ -43,9 +43,8 @@ constexpr double kSoundAheadSeconds = 1.0;
 // (or never comes) keeps no more than this of its sound.
 constexpr double kSoundHeldSeconds = kSoundAheadSeconds + wire::kSoundLeadSeconds;
 
-Clock::time_point Bound() {
-    return Clock::now() +
-           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(MovieDecoder::kReadBound));
+Clock::time_point Bound(double seconds) {
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
 
 // The reader program beside the library this code is in (the build tree and an install keep
@@ -259,7 +258,7 @@ private:
 
     // Until the movie opened, within the bound from the start.
     bool ReadHeader(PipeIn& in, std::string& error) {
-        const Clock::time_point deadline = Bound();
+        const Clock::time_point deadline = Bound(s_.options.readBound);
         bool stalled = false;
         for (;;) {
             char kind = 0;
@@ -285,7 +284,7 @@ private:
             break;
         }
         char bound[64];
-        std::snprintf(bound, sizeof bound, "%g", MovieDecoder::kReadBound);
+        std::snprintf(bound, sizeof bound, "%g", s_.options.readBound);
         error = stalled ? "the movie was not read within " + std::string(bound) + " s" : "the movie could not be read";
         return false;
     }
@@ -330,7 +329,7 @@ private:
     // Reads one record (or only its kind, into `next`, when it is sound with no room for it
     // now); false once the movie gives no more.
     bool ReadRecord(PipeIn& in, char& next) {
-        const Clock::time_point deadline = Bound();
+        const Clock::time_point deadline = Bound(s_.options.readBound);
         bool stalled = false;
         char kind = next;
         next = 0;
@@ -433,8 +432,18 @@ void MovieDecoder::Start(const std::string& path, const Options& options) {
     });
 }
 
-bool MovieDecoder::Open(const std::string& path, std::string& error) {
-    Start(path, Options{});
+namespace {
+std::atomic<double> g_defaultReadBound{MovieDecoder::kReadBound};
+} // namespace
+
+double MovieDecoder::DefaultReadBound() { return g_defaultReadBound.load(); }
+
+void MovieDecoder::SetDefaultReadBound(double seconds) { g_defaultReadBound.store(seconds > 0 ? seconds : kReadBound); }
+
+bool MovieDecoder::Open(const std::string& path, std::string& error) { return Open(path, error, Options{}); }
+
+bool MovieDecoder::Open(const std::string& path, std::string& error, const Options& options) {
+    Start(path, options);
     if (Poll(true) == Status::Ready) return true;
     error = Error();
     return false;
@@ -461,7 +470,7 @@ MovieDecoder::Status MovieDecoder::Poll(bool wait) {
     std::unique_lock<std::mutex> lock(state_->mutex);
     // A little past the reader's own bound, so that its answer (a stall included) comes first.
     if (wait && state_->status == Status::Opening)
-        state_->changed.wait_until(lock, Bound() + std::chrono::seconds(1),
+        state_->changed.wait_until(lock, Bound(state_->options.readBound) + std::chrono::seconds(1),
                                    [&] { return state_->status != Status::Opening; });
     return state_->status;
 }
@@ -490,7 +499,7 @@ int MovieDecoder::Height() const {
 int64_t MovieDecoder::HeldSoundFrames(bool wait) const {
     if (!state_) return 0;
     std::unique_lock<std::mutex> lock(state_->mutex);
-    if (wait) state_->changed.wait_until(lock, Bound(), [&] { return state_->waiting; });
+    if (wait) state_->changed.wait_until(lock, Bound(state_->options.readBound), [&] { return state_->waiting; });
     return int64_t(state_->sound.size() / 2);
 }
 
@@ -504,7 +513,7 @@ std::shared_ptr<const YuvImage> MovieDecoder::Picture(double seconds, bool wait)
     if (!state_) return nullptr;
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    const Clock::time_point deadline = Bound();
+    const Clock::time_point deadline = Bound(s.options.readBound);
     for (;;) {
         bool took = false;
         while (!s.pictures.empty() && (!s.current || s.pictures.front()->time <= seconds)) {
@@ -532,8 +541,9 @@ bool MovieDecoder::EndsBy(double seconds, double& end, bool wait) {
     Picture(seconds, wait);
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (wait && !s.stalled && s.status == Status::Ready &&
-        !s.changed.wait_until(lock, Bound(), [&] { return s.Ended() || s.ReadTo() > seconds || s.soundFull; }))
+    if (wait && !s.stalled && s.status == Status::Ready && !s.changed.wait_until(lock, Bound(s.options.readBound), [&] {
+            return s.Ended() || s.ReadTo() > seconds || s.soundFull;
+        }))
         s.stalled = true;
     if (!s.Ended() || s.ReadTo() > seconds) return false;
     end = s.ReadTo();
@@ -556,7 +566,7 @@ void MovieDecoder::TakeSound(int64_t from, int64_t to, bool wait, std::vector<in
     s.soundWanted = std::max(s.soundWanted, to);
     s.changed.notify_all();
     if (wait && !s.stalled && s.status == Status::Ready &&
-        !s.changed.wait_until(lock, Bound(), [&] { return s.soundDone || s.SoundEnd() >= to; }))
+        !s.changed.wait_until(lock, Bound(s.options.readBound), [&] { return s.soundDone || s.SoundEnd() >= to; }))
         s.stalled = true;
     const int64_t drop = std::clamp<int64_t>(from - s.soundBase, 0, int64_t(s.sound.size() / 2));
     s.sound.erase(s.sound.begin(), s.sound.begin() + ptrdiff_t(drop) * 2);

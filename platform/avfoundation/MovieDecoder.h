@@ -7,11 +7,11 @@
 // way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU
 // converts them). A file that cannot be opened, holds no video stream, has no decoder or
 // pictures larger than the limits fails with a reason; so does one that the reader has not
-// opened within kReadBound seconds (the reader is then ended). A picture that cannot be
-// decoded leaves the last good one, and a reader that stalls later ends the movie where it
-// stalled. The calls below are for one
-// thread (the main thread); `wait` makes a call block, at most kReadBound seconds, until the
-// answer no longer depends on how fast the reading went (fixed-step runs, tools and tests).
+// opened within the options' read bound (kReadBound seconds by default; the reader is then
+// ended). A picture that cannot be decoded leaves the last good one, and a reader that stalls
+// later ends the movie where it stalled. The calls below are for one thread (the main thread);
+// `wait` makes a call block, at most the read bound, until the answer no longer depends on how
+// fast the reading went (fixed-step runs, tools and tests).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,11 +29,17 @@ int64_t MoviePicturesAlive();
 class MovieDecoder {
 public:
     static constexpr double kReadBound = 5.0;
+    // The read bound of options that do not set their own: kReadBound, unless a test that plays
+    // whole screens on a loaded machine gives the reader more room (0 restores kReadBound).
+    static double DefaultReadBound();
+    static void SetDefaultReadBound(double seconds);
 
     struct Options {
         int soundRate = 44100; // the sound is given as 16-bit stereo at this rate
         int maxSide = 4096;    // pictures wider or higher than this are refused
         int64_t maxArea = int64_t(4096) * 4096;
+        // How long the reader may take over any one answer before the movie counts as stalled.
+        double readBound = DefaultReadBound();
     };
     enum class Status { Closed, Opening, Ready, Failed };
 
@@ -44,9 +50,10 @@ public:
 
     // Starts reading the file and returns at once.
     void Start(const std::string& path, const Options& options);
-    // Start with the default options, then waits for the answer: false with a reason when
-    // the file has no picture this decoder can read.
+    // Start, then waits for the answer: false with a reason when the file has no picture this
+    // decoder can read.
     bool Open(const std::string& path, std::string& error);
+    bool Open(const std::string& path, std::string& error, const Options& options);
     Status Poll(bool wait);
     std::string Error() const;
     bool IsOpen() const;

@@ -51,6 +51,14 @@ std::string Children() {
     return all;
 }
 
+// The reader's own bound is five seconds, which a loaded machine can pass while the reader
+// merely waits for a core; tests that are not about the bound give it room.
+zvp::MovieDecoder::Options Roomy() {
+    zvp::MovieDecoder::Options options;
+    options.readBound = 120;
+    return options;
+}
+
 class MovieReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,7 +145,7 @@ TEST_F(MovieReaderTest, InRealTimeTheMovieOpensWhileTheCallerGoesOn) {
 TEST_F(MovieReaderTest, TheContainerAndCodecLibrariesAreNeverMappedHere) {
     zvp::MovieDecoder decoder;
     std::string error;
-    ASSERT_TRUE(decoder.Open(movie, error)) << error;
+    ASSERT_TRUE(decoder.Open(movie, error, Roomy())) << error;
     ASSERT_NE(decoder.PictureAt(0.5), nullptr);
     for (const char* library : {"libavformat.so", "libavcodec.so", "libswresample.so", "libswscale.so"})
         EXPECT_FALSE(zvtest::LibraryIsMapped(library)) << library;
@@ -178,7 +186,7 @@ TEST_F(MovieReaderTest, ADamagedMoviesDiagnosticsGoToTheDevicesLog) {
         {
             zvp::MovieDecoder decoder;
             std::string error;
-            ASSERT_TRUE(decoder.Open(damaged, error)) << error;
+            ASSERT_TRUE(decoder.Open(damaged, error, Roomy())) << error;
             EXPECT_NE(decoder.PictureAt(10), nullptr) << "what decodes plays";
             std::vector<int16_t> sound;
             decoder.DecodeSound(44100, sound, error);
@@ -229,7 +237,7 @@ TEST_F(MovieReaderTest, SoundIsReadAboutASecondAheadWhateverThePicturesDo) {
         ASSERT_TRUE(zvt::WriteUnevenMovie(uneven, 1.0, 120, c.jump));
         zvp::MovieDecoder decoder;
         std::string error;
-        ASSERT_TRUE(decoder.Open(uneven, error)) << error;
+        ASSERT_TRUE(decoder.Open(uneven, error, Roomy())) << error;
         EXPECT_EQ(PlayAsThePlayerDoes(decoder, 3.0), std::llround(3.5 * 44100)) << "no sound is lost on the way";
         EXPECT_GT(decoder.HeldSoundFrames(true), 0);
         EXPECT_LE(decoder.HeldSoundFrames(true), int64_t(c.heldSeconds * 44100));

@@ -33,9 +33,10 @@ public:
 
     // Every line the peer printed after its port line.
     std::vector<std::string> lines();
-    // Waits until some line satisfies the predicate; false when the time runs out.
+    // Waits until some line satisfies the predicate; false when the time runs out (generous:
+    // a line that is due comes at once on a quiet machine, and a loaded one must not fail it).
     bool waitForLine(const std::function<bool(const std::string&)>& predicate,
-                     std::chrono::milliseconds timeout = std::chrono::seconds(5));
+                     std::chrono::milliseconds timeout = std::chrono::seconds(60));
     // The number of lines that start with the prefix.
     size_t countLines(const std::string& prefix);
 

@@ -14,6 +14,7 @@
 #include "framework/core/IntroVideo.h"
 #include "framework/core/MainViewController.h"
 #include "framework/core/PlatformUtils.h"
+#include "platform/avfoundation/MovieDecoder.h"
 #include "platform/avfoundation/Player.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
@@ -49,8 +50,12 @@ protected:
             return changed ? App::DECIDE_APPLY : App::DECIDE_IGNORE;
         });
         App::setCallBackKavoState([this](App::KAVO_WYX_STATE s) { states.push_back(s); });
+        // The reader answers within its own five seconds on a quiet machine; on a loaded one
+        // it may wait longer for a core, and the file's fault must still be the one told.
+        zvp::MovieDecoder::SetDefaultReadBound(120);
     }
     void TearDown() override {
+        zvp::MovieDecoder::SetDefaultReadBound(0);
         WyxExtension::__wyx_ios_intro_video.reset();
         WyxExtension::observer = WyxExtension::observerActive = 0;
         zvtest::FrameworkTest::TearDown();

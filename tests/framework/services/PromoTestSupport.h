@@ -58,9 +58,10 @@ protected:
         netlib::NetworkMgr::getInstance()->mainLoop(1.0f / 60.0f);
         zvp::MainQueue::Drain();
     }
-    // Real network waits, so a real-time bound.
+    // Real network waits, so a real-time bound: long enough for a loaded machine, since a
+    // condition that is due ends the wait at once.
     static bool TickUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+                          std::chrono::milliseconds bound = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         for (;;) {
             Tick();

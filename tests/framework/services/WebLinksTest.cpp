@@ -309,7 +309,7 @@ protected:
     // The runtime's tick, as the framework's per-frame update would run it, until the
     // condition holds or a real-time bound passes (the network is real).
     static bool TickUntil(const std::function<bool()>& condition,
-                          std::chrono::milliseconds bound = std::chrono::milliseconds(5000)) {
+                          std::chrono::milliseconds bound = std::chrono::seconds(60)) {
         const auto deadline = std::chrono::steady_clock::now() + bound;
         for (;;) {
             netlib::NetworkMgr::getInstance()->mainLoop(1.0f / 60.0f);

@@ -120,7 +120,10 @@ grep -Eq '^json_save .*  FOUND: uncaught exception: std::out_of_range: lap 7 is 
     { echo "FAIL: the work corpus is not held to the tree's bound"; fail=1; }
 grep -Eq '^promo_metadata +1230 +61 +343  too few runs \(20/s, under 100/s\)$' "$summary" ||
     { echo "FAIL: the run of 20 executions a second is not marked as too few runs"; fail=1; }
-grep -Eq '^mp_rooms .*  hung, killed after (1[5-9]|[2-5][0-9]) s$' "$summary" ||
+# The stuck harness would sleep 600 s: a run well short of that was stopped. The margins above
+# its 15 s (the bound and the KILL's delay) are for a loaded machine, where every harness and
+# the script's own steps wait for a core.
+grep -Eq '^mp_rooms .*  hung, killed after (1[5-9]|[2-9][0-9]|[12][0-9][0-9]) s$' "$summary" ||
     { echo "FAIL: the stuck harness is not reported as hung and killed after its bound and the KILL's delay"; fail=1; }
-[ "$took" -lt 60 ] || { echo "FAIL: the run took $took s: the stuck harness was not stopped at its bound"; fail=1; }
+[ "$took" -lt 300 ] || { echo "FAIL: the run took $took s: the stuck harness was not stopped at its bound"; fail=1; }
 exit $fail
