@@ -196,9 +196,17 @@ TEST_F(OverlayTest, TheRaceFrameStepsTheFadeToo) {
 // the quit question sets the scene light itself to neutral, and so does the front end when
 // a game reaches it with no dialog on the way, so no tint is left for the menus and demos.
 TEST_F(OverlayTest, DialogsAndTheFrontEndClearTheSceneLightsTint) {
-    TevraModelMgr models; // the colours the scene light hands the graphics layer
-    TevraModelMgr* const savedModels = g_tevraModelMgr;
-    g_tevraModelMgr = &models;
+    // The colours the scene light hands the graphics layer, given back on every way out.
+    struct Models {
+        TevraModelMgr manager;
+        TevraModelMgr* const saved = g_tevraModelMgr;
+        Models() { g_tevraModelMgr = &manager; }
+        ~Models() {
+            setUnderwaterTint(0);
+            g_tevraModelMgr = saved;
+        }
+    } installed;
+    TevraModelMgr& models = installed.manager;
     using Colours = std::array<float, 6>;
     auto current = [&] {
         const float* c = models.GetColor();
@@ -230,9 +238,6 @@ TEST_F(OverlayTest, DialogsAndTheFrontEndClearTheSceneLightsTint) {
     Frame([] { FrontEndFrame(); });
     ASSERT_EQ(game_sub_state, 1);
     EXPECT_EQ(stored(), neutral) << "the front end";
-
-    setUnderwaterTint(0);
-    g_tevraModelMgr = savedModels;
 }
 
 TEST_F(OverlayTest, QuitToTitleClearsThePlayWords) {
