@@ -39,6 +39,7 @@
 #include "game/menus/Records.h"
 #include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
+#include "game/world/scene/SceneLight.h"
 
 int32_t FrontEndStarted = 0;
 int32_t ShutdownNoticePending = 0;
@@ -260,7 +261,8 @@ void FrontEndEnter() {
     // game over text leave the screen black, which would hide every menu drawn after a game.
     tlSetBackColor(kTitleScreenColour, kTitleScreenColour, kTitleScreenColour);
     resetPanelFrames(6);
-    tlSetColor(1.0f, 1.0f, 1.0f);
+    // A game left under water keeps its blue tint in the scene light until it is cleared.
+    setUnderwaterTint(0);
     PreloadNewTexture(0, 0, GetTextLanguageIndex());
     for (int i = 0; i < 3; ++i) PreloadNewTexture(268 + i, 1255 + i, 0);
     ArmFrontEndPath();

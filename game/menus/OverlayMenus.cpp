@@ -33,6 +33,7 @@
 #include "game/menus/UiData.h"
 #include "game/world/WorldSound.h"
 #include "game/world/hud/Printer.h"
+#include "game/world/scene/SceneLight.h"
 #include "framework/services/Ads.h"
 
 const MenuTreeNode* OverlayRoot = nullptr;
@@ -237,7 +238,14 @@ void RunOverlayMenu() {
     // The race's text depth: texts drawn at it come out at the fade quad's depth and, queued
     // after it, in front of it, so an overlay stays bright over the menu it dims.
     MenuDrawDepth = g_PrinterState.glyphDepth;
-    if (target != &kPauseNode) tlSetColor(1.0f, 1.0f, 1.0f);
+    // Neutral in the scene light itself, not only in the graphics layer's colour: a tint kept
+    // there (the race's under-water blue) would come back at the next re-application, over
+    // the front end and the demos. The pause root keeps the frozen race's colours.
+    if (target != &kPauseNode) {
+        setBaseLightColor(1.0f, 1.0f, 1.0f);
+        setOffsetLightColor(1.0f, 1.0f, 1.0f);
+        applySceneColors();
+    }
     tlProbeSetLayer(TL_PROBE_DIALOG);
     WalkMenuTree(&p, OverlayRoot);
     tlProbeSetLayer(TL_PROBE_OTHER);
@@ -475,7 +483,7 @@ void StepScreenFade() {
         {x1, 480.0f, s_FadeQuad.depth, black},
     };
     tlDrawPolygon2D(4, quad);
-    tlSetColor(1.0f, 1.0f, 1.0f);
+    applySceneColors();
 }
 
 // ---- the pause family

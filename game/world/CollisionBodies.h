@@ -114,8 +114,9 @@ extern TlVector LastScrapePoint;
 using RowCallback = void (*)(int32_t entry);
 void forEachInRow(int32_t row, RowCallback callback);
 const void* passThrough(const void* value);
-// Table rows (filled from the program tables): row r has RowCounts[r] entries from
-// RowEntries + RowStarts[r].
+// The walker's rows: row r has RowCounts[r] entries from RowEntries + RowStarts[r]. The
+// game's data holds no table of them (neither entries nor a count) and the course drawing
+// walks none, so nothing fills them: RowCount stays 0 and the walker calls nothing.
 extern const int32_t* RowEntries;
 extern const int32_t* RowStarts;
 extern const int32_t* RowCounts;

@@ -304,6 +304,10 @@ void initDemoWorld() {
         initCourseScenery(course_kind == COURSE_ORIGINAL ? 1 : 0);
         g_demoWorldCity = course_kind;
     }
+    // The heap's reset took the groups away but not what they counted: without this the
+    // ending replay starts with the race's pedestrians and every cut adds its own, until the
+    // budget is spent and no group spawns.
+    initCrowds(courseCrowdLimit());
     initPlayerCar();
     initGameCamera(0);
     initCustomers();

@@ -314,7 +314,7 @@ const RaceFrameStep kInitRaceSteps[kInitRaceStepCount] = {
      [] {
          initCourseScenery(course_kind == COURSE_ORIGINAL ? 1 : in_arena() ? 2 : 0);
      }},
-    {"initCrowds", false, [] { return !in_arena(); }, [] { initCrowds(course_kind == COURSE_ORIGINAL ? 50 : 70); }},
+    {"initCrowds", false, [] { return !in_arena(); }, [] { initCrowds(courseCrowdLimit()); }},
     {"setCrowdGroundKind", false, in_arena, [] { setCrowdGroundKind(0); }},
     {"initPlayerCar", false, nullptr,
      [] {

@@ -421,6 +421,8 @@ void initCrowds(int limit) {
     CrowdSurfaceClass = 0;
 }
 
+int courseCrowdLimit() { return course_kind == COURSE_ORIGINAL ? 50 : 70; }
+
 int getCarSurfaceClass() { return CrowdSurfaceClass; }
 
 void setCrowdGroundKind(int kind) { CrowdSurfaceClass = kind; }

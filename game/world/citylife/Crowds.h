@@ -117,6 +117,8 @@ void setCrowdLooks(const CrowdLooks& looks);
 const CrowdLooks& crowdLooks();
 
 void initCrowds(int limit);
+// The pedestrian limit of the course being started: 50 in the Original city, 70 elsewhere.
+int courseCrowdLimit();
 void updateCrowds();
 int getCarSurfaceClass();
 void setCrowdGroundKind(int kind);

@@ -13,7 +13,6 @@
 #include "game/core/SaveData.h"
 #include "game/core/DeviceProfile.h"
 #include "game/core/TableBytes.h"
-#include "game/emulation/graphics/TevraFontMgr.h"
 #include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/emulation/graphics/TevraModelMgr.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
@@ -183,13 +182,6 @@ void DrawWord(int slot, float x, float y, const wchar_t* word, TlColor ink = kLa
     tlProbeBeginText(ink);
     Draw(slot, x, y, scale);
     tlProbeEndText(word);
-}
-
-// A mark of the total in the game's face, the digits' colour and height, centred on x.
-void DrawTotalMark(const wchar_t* mark, float x, float wobble) {
-    const float scale = 1.6f * (1.0f + wobble);
-    const int width = tlMeasureString(mark, 1, scale);
-    tlDrawString(int(x - float(width) / 2.0f), int(kTotalY), mark, 0, 1, 0xFFFFC500u, 1.0f, scale);
 }
 
 uint8_t* RowAt(uint8_t* table, int row) {
@@ -438,8 +430,9 @@ void updateResults() {
                 }
             }
         }
+        // The units digit stands even for a total of 0: it is no leading zero.
         int lead = 0;
-        while (lead < 5 && r.digits[lead].target == 0) ++lead;
+        while (lead < 7 && r.digits[lead].target == 0) ++lead;
         tlProbeBeginItem();
         tlProbeBeginText(kDigitInk);
         for (int k = lead; k < 8; ++k) {
@@ -448,12 +441,6 @@ void updateResults() {
             Draw(240 + r.digits[k].shown, x, kTotalY, 1.0f + r.wobble);
         }
         tlProbeEndText(L"total");
-        // The total reads as money: the dollar sign before its first digit, the point in the
-        // gap before the cents and the comma in the gap before the thousands.
-        const float leadX = 360.0f - 34.0f * float(7 - lead) + (7 - lead < 5 ? 16.0f : 0.0f);
-        DrawTotalMark(L"$", leadX - 34.0f, r.wobble);
-        DrawTotalMark(L".", 333.0f, r.wobble);
-        if (lead <= 2) DrawTotalMark(L",", 215.0f, r.wobble);
         tlProbeEndItem();
     }
 

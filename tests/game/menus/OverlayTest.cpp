@@ -2,6 +2,11 @@
 // points, the pause family's answers, the box retry's follow-up and the fade.
 #include "tests/game/menus/MenuEngineKit.h"
 
+#include <array>
+
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/world/scene/SceneLight.h"
+
 using menutest::MenuEngineFixture;
 
 namespace {
@@ -185,6 +190,54 @@ TEST_F(OverlayTest, TheRaceFrameStepsTheFadeToo) {
     SetScreenFade(4);
     RaceFrames(15);
     EXPECT_FLOAT_EQ(FadeCurrent, 0.0f);
+}
+
+// A race quit under water: the pause root and the fade over it keep the race's blue tint;
+// the quit question sets the scene light itself to neutral, and so does the front end when
+// a game reaches it with no dialog on the way, so no tint is left for the menus and demos.
+TEST_F(OverlayTest, DialogsAndTheFrontEndClearTheSceneLightsTint) {
+    // The colours the scene light hands the graphics layer, given back on every way out.
+    struct Models {
+        TevraModelMgr manager;
+        TevraModelMgr* const saved = g_tevraModelMgr;
+        Models() { g_tevraModelMgr = &manager; }
+        ~Models() {
+            setUnderwaterTint(0);
+            g_tevraModelMgr = saved;
+        }
+    } installed;
+    TevraModelMgr& models = installed.manager;
+    using Colours = std::array<float, 6>;
+    auto current = [&] {
+        const float* c = models.GetColor();
+        const float* o = models.GetColorOffset();
+        return Colours{c[0], c[1], c[2], o[0], o[1], o[2]};
+    };
+    // What the scene light holds: what the next re-application hands over.
+    auto stored = [&] {
+        applySceneColors();
+        return current();
+    };
+    const Colours tint{0.5f, 0.6f, 1.0f, 0.3f, 0.4f, 0.5f};
+    const Colours neutral{1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+
+    setUnderwaterTint(1);
+    SetScreenFade(3);
+    PauseRace();
+    EXPECT_EQ(current(), tint) << "the fade over the pause root re-applies the race's colours";
+    Choose(2); // MAIN MENU: the quit question
+    RaceFrames(24);
+    ASSERT_EQ(MenuPaths[1].depth, 1);
+    EXPECT_EQ(stored(), neutral) << "the quit question";
+
+    setUnderwaterTint(1);
+    SetOverlayMenu(0);
+    game_mode = GAME_MODE_FRONT_END;
+    game_sub_state = 0;
+    FrontEndStarted = 1;
+    Frame([] { FrontEndFrame(); });
+    ASSERT_EQ(game_sub_state, 1);
+    EXPECT_EQ(stored(), neutral) << "the front end";
 }
 
 TEST_F(OverlayTest, QuitToTitleClearsThePlayWords) {

@@ -10,6 +10,8 @@
 #include "game/app/flow/DemoReplay.h"
 #include "game/app/flow/GameLinksSetup.h"
 #include "game/world/WorldMath.h"
+#include "game/world/citylife/Crowds.h"
+#include "game/emulation/graphics/TevraMatrixMgr.h"
 #include "game/world/rides/Customers.h"
 #include "game/world/traffic/Traffic.h"
 #include "tests/game/world/taxi/TaxiFixture.h"
@@ -290,6 +292,49 @@ TEST_F(DemoReplayTest, EachEndingCutPlaysBackAfterARunOutPlayback) {
     EXPECT_EQ(cuts, 2);
     EXPECT_GT(getReplayFrame(), second + 20) << "the second cut read its highlight's entries";
     replay_flag = 0;
+}
+
+// A group spawned in the race goes with the event heap at the demo start; the demo start
+// frees its point and its pedestrians too, so groups spawn again in the ending and its cuts.
+TEST_F(DemoReplayTest, ADemoStartFreesTheCrowdsTheRaceLeft) {
+    FlatRoad();
+    StartRace();
+    CrowdTables t;
+    t.arcade.assign(kArcadeCrowdPoints, CrowdPoint{{0.0f, 0.0f, 50000.0f}, 0, 10, 0, 0});
+    t.arcade[5] = CrowdPoint{{0.0f, 0.0f, -1200.0f}, 0, 10, 6, 0};
+    setCrowdTables(t);
+    // The taxi stands at the origin travelling along -z with the point 1200 ahead.
+    auto groupSpawns = [] {
+        g_CarWork.position = {0.0f, 0.0f, 0.0f};
+        g_CarWork.travelHeading = 0x8000;
+        g_CarWork.areaIndex = 0;
+        g_CarWork.roadPathIndex = 0;
+        // The view the camera left looks the same way.
+        tlSelectMatrixStack(TL_MATRIX_VIEW);
+        tlLoadIdentity();
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        tlLoadIdentity();
+        tlUpdateModelView();
+        setFrustumFov(60.0f);
+        updateCrowds();
+        return isCrowdPointUsed(5) == 1;
+    };
+    initCrowds(70);
+    replay_flag = 1;
+    // The race leaves a group with its members placed and the budget spent; then the ending
+    // starts, and the next demo start follows the ending's own groups the same way.
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "the ending after the race" : "the demo start after the ending");
+        ASSERT_TRUE(groupSpawns());
+        CrowdLive = 70;
+        init_demo_race(0, 0);
+        EXPECT_EQ(CrowdLive, 0);
+        EXPECT_EQ(CrowdLimit, 70);
+        EXPECT_EQ(isCrowdPointUsed(5), 0);
+    }
+    EXPECT_TRUE(groupSpawns());
+    replay_flag = 0;
+    setCrowdTables(CrowdTables{});
 }
 
 // Traffic spawns only once the recorder has been reset by a race or demo start; the same

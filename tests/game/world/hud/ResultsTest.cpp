@@ -4,6 +4,7 @@
 // on the kit's art.
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "game/world/rides/Customers.h"
@@ -247,6 +248,33 @@ TEST_F(ResultsTest, DigitsRollIntoTheirTargets) {
     }
     const int32_t want[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     for (int k = 0; k < 8; ++k) EXPECT_EQ(g_ResultsState.digits[k].shown, want[k]) << k;
+}
+
+// The total's digits as drawn once the roll has stopped, read left to right: no leading
+// zeros, the units digit always.
+TEST_F(ResultsTest, TheTotalIsDrawnWithoutLeadingZeros) {
+    for (int slot = 240; slot <= 249; ++slot) LoadTexture(slot, 32, 32);
+    const struct {
+        int32_t total;
+        const char* drawn;
+    } cases[] = {
+        {5, "5"}, {0, "0"}, {40, "40"}, {123, "123"}, {1000, "1000"}, {100000, "100000"}, {98765432, "98765432"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        game_sub_state = 9;
+        Finish(c.total);
+        for (int i = 0; i < 1000 && !g_ResultsState.digits[7].stopped; ++i) updateResults();
+        ClearSprites();
+        updateResults();
+        std::vector<Queued> row;
+        for (const Queued& q : Sprites())
+            if (q.c[0].y < 300.0f && q.c[1].y > 240.0f && q.c[0].x > 80.0f && q.c[2].x < 440.0f) row.push_back(q);
+        std::sort(row.begin(), row.end(), [](const Queued& a, const Queued& b) { return a.c[0].x < b.c[0].x; });
+        std::string drawn;
+        for (const Queued& q : row) drawn += q.slot >= 240 && q.slot <= 249 ? char('0' + q.slot - 240) : '?';
+        EXPECT_EQ(drawn, c.drawn);
+    }
 }
 
 // The grade is drawn at a tenth of its picture's size with the wobble added to that tenth:
