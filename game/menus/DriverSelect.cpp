@@ -284,6 +284,8 @@ void CarSelectInit() {
     tlSetFogColor(0xFFFFFFFFu);
     tlSetFogDensity(0.0f);
     initHud();
+    // The HUD's marker that driver select runs; the race's own initHud clears it.
+    setHudFlag0(0);
     MenuBranch = -1;
     JoyNavReset(&g_JoyNavigator);
     CarSelectWork& c = g_CarSelect;
@@ -425,5 +427,6 @@ void LeaveDriverSelect() {
     game_sub_state = 0;
     SetMenuPathDepth(2);
     tlReleaseModels();
+    clearHudFlag0(0);
     DriverSelectVoiceFlag = 1;
 }

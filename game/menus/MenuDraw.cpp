@@ -246,7 +246,6 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
                    const MenuTextTable& texts, float fontSize, int font) {
     CoordRow rows[32];
     const int n = std::min(CoordRows(coords, rows, 32), count);
-    const int lang = int(GameLanguageIndex);
     // The Zorky Box grid: items 2..17 are the sixteen mini-games.
     const bool grid = (flags & 0x1000) != 0;
     const uint32_t locked = grid ? GetLockedMiniGames(CurrentPlayer) : 0;
@@ -272,10 +271,7 @@ void DrawListTexts(uint32_t flags, const char* coords, int count, int selected, 
         float x = rows[i].x;
         if (!(flags & 0x2000) && i != n - 1) x += (i % 2 == 0) ? -float(ItemOffset) : float(ItemOffset);
         float scale = FitScale(rows[i].scale, text, font) * (fontSize > 0.0f ? fontSize / kMenuTextFullSize : 1.0f);
-        if ((flags & 0x200) || i == n - 1) {
-            if (lang == 2 || lang == 3) scale *= 0.85f;
-            if (lang == 5) scale *= 0.8f;
-        }
+        if ((flags & 0x200) || i == n - 1) scale *= GetDriverTextScale();
         // A button list's frame sets: the text-language set (0x200000) and the plain set
         // (0x400000) frame every item, 0x20000000 the last one (its Exit).
         const bool buttonFrame =

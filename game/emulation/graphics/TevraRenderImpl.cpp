@@ -8,6 +8,7 @@
 #include "game/emulation/graphics/TevraSpriteMgr.h"
 #include "game/engine/base/MemoryFile.h"
 #include "game/engine/base/Path.h"
+#include "game/engine/rendercore/RenderDevice_OpenGL.h"
 
 using namespace Quelm::RenderCore;
 
@@ -227,6 +228,13 @@ void TevraRenderImpl::LoadShaders(const TevraShaderFiles* table, const char* fol
         p.material->CommitParameters();
         p.material->End();
     }
+    // The sprite program draws the vertex colour times the texture on sampler 0 (when its
+    // texture-present register says one is bound): the layer knows that of the program it
+    // feeds, the device cannot read it from the sources, and with it the device leaves out
+    // sprites of alpha 0 and draws those of alpha 1 unblended.
+    if (auto* gl = dynamic_cast<Quelm::RenderCore::RenderDevice_OpenGL*>(device_);
+        gl != nullptr && count > TEVRA_PROG_UI)
+        gl->DeclarePixelAlpha(programs_[TEVRA_PROG_UI].ps, 0, 0);
 }
 
 Material* TevraRenderImpl::GetProgramMaterial(int index) const {

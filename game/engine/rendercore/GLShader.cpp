@@ -243,16 +243,6 @@ void GLShader::ParseAnnotations(const char* text, size_t length) {
       }
       if (usage >= 0 && index >= 0 && index <= 7) attributeTable_[usage][index] = record.reg;
       attributes_.push_back(record);
-    } else if (tokens[0] == "Alpha") {
-      int index = -1;
-      if (tokens[2] == "times" && (tokens[1] == "COLOR" || ParseNumberAfter(tokens[1], "COLOR", &index))) {
-        alphaColor_ = tokens[1] == "COLOR" ? 0 : index;
-        alphaSampler_ = tokens[3];
-        if (alphaColor_ < 0 || alphaColor_ > 7) {
-          alphaColor_ = -1;
-          alphaSampler_.clear();
-        }
-      }
     } else if (tokens[0] == "Uniform") {
       const std::string& reg = tokens[2];
       if (reg.empty() || (reg[0] != 'c' && reg[0] != 's')) continue;
@@ -304,6 +294,12 @@ bool GLShader::SetLocalTexture(const char* name, Texture* texture, const Sampler
   }
   if (slot != nullptr) *slot = -1;
   return false;
+}
+
+void GLShader::SetAlphaSource(int colorIndex, int samplerRegister) {
+  const bool valid = colorIndex >= 0 && colorIndex <= 7 && samplerRegister >= 0 && samplerRegister < kSamplerSlots;
+  alphaColor_ = valid ? colorIndex : -1;
+  alphaSampler_ = valid ? samplerRegister : -1;
 }
 
 Texture* GLShader::FindSamplerTexture(const std::string& name, const GLStageRegisters& registers) const {
@@ -431,8 +427,6 @@ bool RenderDevice_OpenGL::CompileShader(GLShader* shader) {
     for (int& cell : row) cell = -1;
   shader->ownConstantsUsed_ = 0;
   shader->ownTexturesUsed_ = 0;
-  shader->alphaColor_ = -1;
-  shader->alphaSampler_.clear();
 
   shader->shader_ = GL::CreateShader(shader->kind_ == kGLVertexShader ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
   if (shader->shader_ == 0) return false;

@@ -71,12 +71,14 @@ class GLShader : public GLResource {
   std::vector<GLShaderRecord>& Constants() { return constants_; }
   std::vector<GLShaderRecord>& Samplers() { return samplers_; }
 
-  // A pixel shader may declare how its output alpha is formed ("//# Alpha COLOR0 times
-  // s_texture"): the vertex colour's alpha times the alpha of the named sampler's texture.
-  // The device then knows, from a batch's vertices and texture, a draw whose every fragment
-  // is transparent or opaque. -1 when the shader declares nothing.
+  // How the output alpha of a pixel shader is formed, where the one who draws with it knows:
+  // the vertex colour's alpha (COLOR usage index) times the alpha of the texture on a sampler
+  // register. The device then knows, from a batch's vertices and texture, a draw whose every
+  // fragment is transparent or opaque. -1 when nobody told (the sources' annotations do not
+  // say it).
+  void SetAlphaSource(int colorIndex, int samplerRegister);
   int GetAlphaColorIndex() const { return alphaColor_; }
-  const std::string& GetAlphaSampler() const { return alphaSampler_; }
+  int GetAlphaSamplerRegister() const { return alphaSampler_; }
   // The texture the next draw samples through the named sampler (its own slot, or the
   // register it is declared on); null when none is bound or the name is unknown.
   Texture* FindSamplerTexture(const std::string& name, const GLStageRegisters& registers) const;
@@ -100,7 +102,7 @@ class GLShader : public GLResource {
   int ownTexturesUsed_ = 0;
   int linkedPrograms_ = 0;  // programs linked with it so far
   int alphaColor_ = -1;
-  std::string alphaSampler_;
+  int alphaSampler_ = -1;
 };
 
 // A linked program. Uniform locations and the sampler units given are kept per program:

@@ -875,6 +875,13 @@ bool RenderDevice_OpenGL::CreatePixelShader(PixelShader* ps, const char* source,
   return true;
 }
 
+bool RenderDevice_OpenGL::DeclarePixelAlpha(PixelShader* ps, int colorIndex, int samplerRegister) {
+  GLShader* shader = NativeShader(ps);
+  if (shader == nullptr) return false;
+  shader->SetAlphaSource(colorIndex, samplerRegister);
+  return true;
+}
+
 static void DestroyNativeShader(ShaderStage* stage, GLRuntime* runtime, GLCacheShaderProgram* cache) {
   GLShader* shader = NativeShader(stage);
   if (shader == nullptr) return;

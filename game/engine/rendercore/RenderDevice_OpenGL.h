@@ -92,6 +92,10 @@ class RenderDevice_OpenGL : public RenderDevice {
   // where the context can copy between framebuffers; tests turn it off to compare.
   static bool s_keepOpaqueDraws;
   OpaqueDrawCache* GetOpaqueDrawCache() const { return opaqueDraws_.get(); }
+  // Told by the one who draws with a pixel shader: its output alpha is the vertex colour's
+  // (that COLOR usage index) times the texture's on that sampler register (1 without one).
+  // False for a shader that is not created.
+  bool DeclarePixelAlpha(PixelShader* shader, int colorIndex, int samplerRegister);
   int GetBatchBytes() const { return batchBytes_; }
   const uint16_t* GetBatchIndices() const { return batchIndices_.get(); }
 

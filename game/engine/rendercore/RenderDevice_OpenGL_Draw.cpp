@@ -323,7 +323,10 @@ RenderDevice_OpenGL::BatchAlpha RenderDevice_OpenGL::ClassifyAlpha(InputLayout* 
   if (lowest != 255) return BatchAlpha::kMixed;
   // Opaque vertices: the texture decides. Without a texture (or with one OpenGL has no
   // pixels for) the shader's texture alpha is 1.
-  const Texture* texture = ps->FindSamplerTexture(ps->GetAlphaSampler(), runtime_->GetStage(false));
+  const Texture* texture = nullptr;
+  for (const GLShaderRecord& record : ps->GetSamplers())
+    if (record.reg == ps->GetAlphaSamplerRegister())
+      texture = ps->FindSamplerTexture(record.name, runtime_->GetStage(false));
   const GLTexture* glTexture = NativeTexture(texture);
   if (glTexture == nullptr) return BatchAlpha::kOpaque;
   return glTexture->GetGLName() == 0 || glTexture->IsOpaque() ? BatchAlpha::kOpaque : BatchAlpha::kMixed;

@@ -255,11 +255,13 @@ TEST_F(DriverSelectTest, TheNameTakesTheChosenDriversColourThroughThePrinter) {
 TEST_F(DriverSelectTest, LeavingReturnsToTheFrontEndAtDepthTwo) {
     MenuPaths[kFrontEndPath].depth = 3;
     DriverSelectVoiceFlag = 0;
+    EXPECT_NE(g_HudState.flags & HUD_DRIVER_SELECT, 0u) << "the HUD marks driver select while it runs";
     LeaveDriverSelect();
     EXPECT_EQ(game_mode, GAME_MODE_FRONT_END);
     EXPECT_EQ(game_sub_state, 0);
     EXPECT_EQ(MenuPaths[kFrontEndPath].depth, 2);
     EXPECT_EQ(DriverSelectVoiceFlag, 1);
+    EXPECT_EQ(g_HudState.flags & HUD_DRIVER_SELECT, 0u);
 }
 
 } // namespace

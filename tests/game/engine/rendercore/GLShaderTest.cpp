@@ -49,7 +49,8 @@ TEST(ShaderAnnotations, DeclareAttributesConstantsAndSamplers) {
       "//# Uniform x_bad t1 vec4\n"
       "  //# Uniform u_indented c7 float\n"
       "uniform vec4 u; //# Uniform u_after c8 vec4\n"
-      "//# Varying v c9 vec4\n";
+      "//# Varying v c9 vec4\n"
+      "//# Alpha COLOR0 times s_tex\n";
   GLShader shader;
   shader.ParseAnnotations(source.c_str(), source.size() + 1);
   ASSERT_EQ(shader.GetAttributes().size(), 5u);
@@ -84,6 +85,8 @@ TEST(ShaderAnnotations, DeclareAttributesConstantsAndSamplers) {
   ASSERT_EQ(shader.GetSamplers().size(), 1u);
   EXPECT_EQ(shader.GetSamplers()[0].reg, 3);
   EXPECT_EQ(shader.GetSamplers()[0].type, GL_SAMPLER_2D);
+  // Another keyword declares nothing, how the output alpha is formed included.
+  EXPECT_EQ(shader.GetAlphaColorIndex(), -1);
 
   EXPECT_EQ(GLShader::GetUniformType("samplerCube"), GL_SAMPLER_CUBE);
   EXPECT_EQ(GLShader::GetUniformType("ivec3"), GL_INT_VEC3);
