@@ -31,6 +31,7 @@ enum class ModelShape {
     Box,   // a coloured box
     Card,  // one upright quad
     Chip,  // one triangle (effect sprites whose render words the game patches)
+    Arrow, // a flat arrow pointing along +z, hx wide at its head, hy thick, hz long each way
 };
 struct PinnedCommonModel {
     uint32_t address;
