@@ -133,24 +133,24 @@ std::vector<PinnedMotion> MakeMotions() {
     constexpr MotionKind K = MotionKind::Curve;
     std::vector<PinnedMotion> m = {
         // The driver: starts by kind (waiting = length + 120), steering (frames 0.1..38.9).
-        {0x0C880000, "driver start 1", K, 120},
-        {0x0C881D84, "driver start 2", K, 120},
-        {0x0C8A3428, "driver start 3", K, 120},
-        {0x0C8A55AC, "driver start 4", K, 120},
-        {0x0C8A6B30, "driver cheer", K, 61},
-        {0x0C8AC34C, "driver look back", K, 61},
+        {0x0C880000, "driver start 1", K, 120, true},
+        {0x0C881D84, "driver start 2", K, 120, true},
+        {0x0C8A3428, "driver start 3", K, 120, true},
+        {0x0C8A55AC, "driver start 4", K, 120, true},
+        {0x0C8A6B30, "driver cheer", K, 61, true},
+        {0x0C8AC34C, "driver look back", K, 61, true},
         // Deliveries end at frame 60 rather than at their end.
-        {0x0C8D1824, "driver delivery 0", K, 90},
-        {0x0C8D2488, "driver delivery 1", K, 90},
-        {0x0C8D2EEC, "driver talk 0", K, 61},
-        {0x0C8D5798, "driver horn", K, 61},
-        {0x0C8D62BC, "driver hurry", K, 61},
-        {0x0C8E2204, "driver steering at reset", K, 40},
-        {0x0C8E3D50, "driver hurry with marker", K, 61},
-        {0x0C8E4D64, "driver steering", K, 40},
-        {0x0C8E5AF8, "driver strong reaction", K, 61},
-        {0x0C8E8E0C, "driver after boarding", K, 61},
-        {0x0C8EAF88, "driver talk 1", K, 61},
+        {0x0C8D1824, "driver delivery 0", K, 90, true},
+        {0x0C8D2488, "driver delivery 1", K, 90, true},
+        {0x0C8D2EEC, "driver talk 0", K, 61, true},
+        {0x0C8D5798, "driver horn", K, 61, true},
+        {0x0C8D62BC, "driver hurry", K, 61, true},
+        {0x0C8E2204, "driver steering at reset", K, 40, true},
+        {0x0C8E3D50, "driver hurry with marker", K, 61, true},
+        {0x0C8E4D64, "driver steering", K, 40, true},
+        {0x0C8E5AF8, "driver strong reaction", K, 61, true},
+        {0x0C8E8E0C, "driver after boarding", K, 61, true},
+        {0x0C8EAF88, "driver talk 1", K, 61, true},
         {0x0C91C4BC, "passenger fixed 8", K, 61},
         {0x0C91D170, "passenger fixed 7", K, 61},
         // Played up to frame 58 and held there.
@@ -202,7 +202,7 @@ const std::vector<PinnedMotion>& PinnedMotions() {
     return motions;
 }
 
-Bytes CurveMotion(int32_t length, uint32_t seed) {
+Bytes CurveMotion(int32_t length, uint32_t seed, bool seated) {
     // Every curve has two keys, at frame 0 and at the last frame, so the motion moves over
     // its whole length: vectors drift a little, joints swing by a few degrees.
     ByteWriter w;
@@ -213,8 +213,12 @@ Bytes CurveMotion(int32_t length, uint32_t seed) {
         const bool vec = kVectorChannel[c];
         for (int axis = 0; axis < 3; ++axis) {
             const float phase = float((seed + uint32_t(c) * 7u + uint32_t(axis) * 3u) % 11u) - 5.0f;
-            const float from = vec ? phase * 0.2f : phase * 64.0f;
-            const float to = vec ? -from : -from;
+            float from = vec ? phase * 0.2f : phase * 64.0f;
+            float to = vec ? -from : -from;
+            // Seated: the body (channel 2) pitched a quarter turn, the chest (3) back upright.
+            const float rest = seated && axis == 0 ? (c == 2 ? 16384.0f : c == 3 ? -16384.0f : 0.0f) : 0.0f;
+            from += rest;
+            to += rest;
             w.I32(2);
             w.I32(0), Put(w, vec, from), Put(w, vec, 0), Put(w, vec, 0);
             w.I32(length - 1), Put(w, vec, to), Put(w, vec, 0), Put(w, vec, 0);
@@ -290,7 +294,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
     uint32_t seed = 0;
     for (const PinnedMotion& p : PinnedMotions()) {
         const Bytes bytes =
-            p.kind == MotionKind::Curve ? CurveMotion(p.length, seed++) : BakedMotion(p.address, p.length);
+            p.kind == MotionKind::Curve ? CurveMotion(p.length, seed++, p.seated) : BakedMotion(p.address, p.length);
         if (!motion.Pin(p.user, p.address, bytes)) {
             *error = motion.Error();
             return false;

@@ -47,6 +47,9 @@ struct PinnedMotion {
     const char* user;
     MotionKind kind;
     int32_t length; // frames: the curve length B, or the baked frame count F
+    // A seated person (the taxi's driver): the body's pitch rests at a quarter turn, which
+    // the driver's sway keeps between its bounds, and the chest turns back upright.
+    bool seated = false;
 };
 
 const std::vector<PinnedCommonModel>& PinnedCommonModels();
@@ -61,7 +64,7 @@ inline constexpr bool kVectorChannel[kCurveChannels + 1] = {false, true,  false,
 inline constexpr int32_t kBakedNodes = 15;
 inline constexpr uint32_t kBakedRecordBytes = (2 * kBakedNodes + 3) * 12;
 
-Bytes CurveMotion(int32_t length, uint32_t seed);
+Bytes CurveMotion(int32_t length, uint32_t seed, bool seated = false);
 Bytes BakedMotion(uint32_t address, int32_t frames);
 
 // Models and motions that no code names by address are appended after the pinned ones, each
