@@ -215,8 +215,12 @@ Bytes CurveMotion(int32_t length, uint32_t seed, bool seated) {
             const float phase = float((seed + uint32_t(c) * 7u + uint32_t(axis) * 3u) % 11u) - 5.0f;
             float from = vec ? phase * 0.2f : phase * 64.0f;
             float to = vec ? -from : -from;
-            // Seated: the body (channel 2) pitched a quarter turn, the chest (3) back upright.
-            const float rest = seated && axis == 0 ? (c == 2 ? 16384.0f : c == 3 ? -16384.0f : 0.0f) : 0.0f;
+            // Seated: the body (channel 2) pitched a quarter turn about its first axis; the
+            // chest (3) turned back upright about its third, which the body's quarter turn
+            // about y (the drawing's) has brought across the taxi.
+            const float rest = seated && c == 2 && axis == 0   ? 16384.0f
+                               : seated && c == 3 && axis == 2 ? -16384.0f
+                                                               : 0.0f;
             from += rest;
             to += rest;
             w.I32(2);

@@ -47,8 +47,9 @@ struct PinnedMotion {
     const char* user;
     MotionKind kind;
     int32_t length; // frames: the curve length B, or the baked frame count F
-    // A seated person (the taxi's driver): the body's pitch rests at a quarter turn, which
-    // the driver's sway keeps between its bounds, and the chest turns back upright.
+    // A seated person (the taxi's driver): the body's pitch (its first angle) rests at a
+    // quarter turn, which the driver's sway keeps between its bounds, and the chest turns
+    // back upright.
     bool seated = false;
 };
 

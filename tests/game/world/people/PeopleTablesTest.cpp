@@ -54,7 +54,7 @@ TEST_F(PeopleTest, KitDriverMotionsSitWithinTheSwaysBounds) {
             const int32_t pitch = pose.angles[kAngleBody][0];
             EXPECT_GE(pitch, 8192) << p.user << " at " << frame;
             EXPECT_LE(pitch, 20025) << p.user << " at " << frame;
-            EXPECT_NEAR(pitch + pose.angles[kAngleChest][0], 0, 1024) << p.user << " at " << frame;
+            EXPECT_NEAR(pose.angles[kAngleChest][2], -16384, 1024) << p.user << " at " << frame;
         }
     }
     EXPECT_EQ(driverMotions, 17);

@@ -392,7 +392,7 @@ TEST_F(ReactionTest, StillTaxisDriverKeepsHisMotionsSeat) {
     UseTables(tables);
     std::array<std::array<int32_t, 3>, 12> seated{};
     seated[kAngleBody] = {16384, 0, 0};
-    seated[kAngleChest] = {-16384, 0, 0};
+    seated[kAngleChest] = {0, 0, -16384};
     for (uint32_t at : {kDriverSteerMotion, kDriverResetMotion})
         Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kReactionCurveLength, {}, seated)));
     resetDriver();
