@@ -566,6 +566,9 @@ void UpdateObject(RoadsideObject* o, float distance) {
     }
     if (o->state == kRoadsideResting && distance > 1000.0f) return;
     Physics(o, distance);
+    // A resting object neither moves nor breaks: a target knocked over after the run ended
+    // and lying still would otherwise ask for its knock sound every frame.
+    if (o->state == kRoadsideResting) return;
     switch (o->breakBehaviour) {
     case kBreakSplitInTwo: splitInTwo(o); break;
     case kBreakShatterByVariant: shatterByVariant(o); break;

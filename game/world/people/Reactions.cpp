@@ -508,30 +508,43 @@ void StepSway() {
     const float l = 0.25f * tlvec::Dot(h.acceleration, h.side);
     const float v = 0.5f * tlvec::Dot(h.acceleration, h.up);
     const float f = 0.5f * tlvec::Dot(h.acceleration, h.forward);
+    // The same three angles as the seated passenger's first three: the body and the chest
+    // roll with the side push, and the body's pitch, which a seated pose holds near a quarter
+    // turn, rocks with the push along the taxi between its bounds.
+    struct AngleSpring {
+        int channel, axis;
+        float drive, stiffness, damping, low, high;
+    };
+    const AngleSpring springs[3] = {
+        {kAngleBody, 2, -2730.0f * l, 0.5f / 65.0f, 0.85f, -3641.0f, 3641.0f},
+        {kAngleChest, 2, -2730.0f * l, 3.0f / 15.0f, 0.8f, -3641.0f, 3641.0f},
+        {kAngleBody, 0, 2730.0f * f, 0.6f / 15.0f, 0.95f, 8192.0f, 20025.0f},
+    };
     SwaySpring& s = g_sway;
     const float targetHeight = g_swayPose.vectors[kPoseRoot].y;
-    int32_t* angles = g_swayPose.angles[kAngleBody];
     if (!s.primed) {
         s.primed = true;
         s.height = targetHeight;
-        for (int i = 0; i < 3; ++i) s.angle[i] = static_cast<float>(angles[i]);
+        for (int i = 0; i < 3; ++i)
+            s.angle[i] = static_cast<float>(g_swayPose.angles[springs[i].channel][springs[i].axis]);
     }
     const float gap = s.height - targetHeight;
     if (gap < 0.5f) s.heightVelocity += 0.5f * v;
     s.heightVelocity = std::clamp((s.heightVelocity + gap * (gap >= 0.0f ? 0.85f : 7.0f) / -65.0f) * 0.8f, -1.0f, 5.0f);
     s.height += s.heightVelocity;
-
-    const float t0 = static_cast<float>(angles[0]), t1 = static_cast<float>(angles[1]),
-                t2 = static_cast<float>(angles[2]);
-    s.angleVelocity[0] =
-        std::clamp((s.angleVelocity[0] - 2730.0f * l - (s.angle[0] - t0) * 0.5f / 65.0f) * 0.85f, -3641.0f, 3641.0f);
-    s.angleVelocity[1] =
-        std::clamp((s.angleVelocity[1] - 2730.0f * l - (s.angle[1] - t1) * 3.0f / 15.0f) * 0.8f, -3641.0f, 3641.0f);
-    s.angleVelocity[2] = (s.angleVelocity[2] + 2730.0f * f - (s.angle[2] - t2) * 0.6f / 15.0f) * 0.95f;
-    for (int i = 0; i < 3; ++i) s.angle[i] += s.angleVelocity[i];
-    s.angle[2] = std::clamp(s.angle[2], 8192.0f, 20025.0f);
+    // The first two clamp their velocity, the third its angle.
+    for (int i = 0; i < 3; ++i) {
+        const AngleSpring& a = springs[i];
+        const float target = static_cast<float>(g_swayPose.angles[a.channel][a.axis]);
+        float velocity = (s.angleVelocity[i] + a.drive - (s.angle[i] - target) * a.stiffness) * a.damping;
+        if (i < 2) velocity = std::clamp(velocity, a.low, a.high);
+        s.angleVelocity[i] = velocity;
+        s.angle[i] += velocity;
+    }
+    s.angle[2] = std::clamp(s.angle[2], springs[2].low, springs[2].high);
     g_swayPose.vectors[kPoseRoot].y = s.height;
-    for (int i = 0; i < 3; ++i) angles[i] = static_cast<int32_t>(s.angle[i]);
+    for (int i = 0; i < 3; ++i)
+        g_swayPose.angles[springs[i].channel][springs[i].axis] = static_cast<int32_t>(s.angle[i]);
 }
 
 void StepDriverFace() {

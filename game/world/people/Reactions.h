@@ -143,7 +143,9 @@ extern int32_t g_PeopleRandom[2];
 void voiceGetIn(PersonWork* person);
 void voiceGetOut(PersonWork* person, int specialDoorMotion);
 void voiceDestination(PersonWork* person, int destinationId);
-void voiceRideReaction(PersonWork* person, int line);
+// `pointingMotion`: the talk's pointing motion as the follow-up set numbers it, 0-7 the
+// near-destination pointings and 8-15 the others, each by its 45-degree sector.
+void voiceRideReaction(PersonWork* person, int pointingMotion);
 void voiceCrash(PersonWork* person, int level);
 void voiceChatter(PersonWork* person);
 void voiceJumpOut(PersonWork* person);

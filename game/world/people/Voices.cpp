@@ -92,8 +92,13 @@ void voiceDestination(PersonWork* person, int destinationId) {
     if (passengerSpeaks && destinationId >= 0) Say(set, index, kPassengerChannel, kPassengerVolume);
 }
 
-void voiceRideReaction(PersonWork* person, int line) {
-    Say(kVoiceSetRideReaction, VoiceType(person) * 9 + line, kPassengerChannel, kPassengerVolume);
+void voiceRideReaction(PersonWork* person, int pointingMotion) {
+    // The words follow the gesture: a pointing on the way names its direction (lines 0-7 by
+    // sector), any pointing near the destination says it is close (line 8).
+    static constexpr int8_t kLineOfPointing[16] = {8, 8, 8, 8, 8, 8, 8, 8, 0, 1, 2, 3, 4, 5, 6, 7};
+    if (pointingMotion < 0 || pointingMotion >= 16) return;
+    Say(kVoiceSetRideReaction, VoiceType(person) * 9 + kLineOfPointing[pointingMotion], kPassengerChannel,
+        kPassengerVolume);
     Say(kVoiceSetRideReactionDriver, Kind(), kDriverChannel, kDriverVolume);
 }
 

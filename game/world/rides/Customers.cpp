@@ -11,6 +11,7 @@
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/RaceHud.h"
 #include "game/world/scene/GameCamera.h"
+#include "game/world/scene/SceneLight.h"
 #include "game/world/minigames/BoxGames.h"
 #include "game/world/people/PersonLinks.h"
 #include "game/core/GameState.h"
@@ -872,11 +873,19 @@ void drawDestArrow(uint16_t heading, int inZone, float distance) {
         if ((frame & 31) < 27) drawDestinationSign((frame & 127) > 62 ? 1 : 0, non_japanese_flag == 0 ? 1 : 0);
         return;
     }
-    int16_t pitch = 0, yaw = 0, roll = 0;
-    getCameraAngles(&pitch, &yaw, &roll);
+    // The camera's yaw as it looks: the chase camera sets its angle triple only on a cut and
+    // films from its eye toward its target, so the triple can lag far behind the view.
+    const TlVector& eye = g_CameraWork.outEye;
+    const TlVector& target = g_CameraWork.outTarget;
+    int16_t yaw = 0;
+    atan2ToAngle(&yaw, -(target.x - eye.x), target.z - eye.z);
+    TlVector sceneLight{};
+    tlGetLightDirection(&sceneLight);
     tlPushMatrix(nullptr);
     tlLoadIdentity();
-    tlTranslate(0.0f, 2.5f, 8.7f);
+    // Without the view the camera looks along -z: ahead of it is negative z. The arrow model
+    // points along its own +z, so the half turn brings a heading straight ahead to -z.
+    tlTranslate(0.0f, 2.5f, -8.7f);
     tlRotateY(static_cast<TlAngle>(static_cast<uint16_t>(heading - static_cast<uint16_t>(yaw) - 0x8000)));
     tlScale(scale, scale, scale);
     tlSetColor(colour[0], colour[1], colour[2]);
@@ -886,4 +895,8 @@ void drawDestArrow(uint16_t heading, int inZone, float distance) {
     else
         tlDrawModelNoView(kArrowModel);
     tlPopMatrix(1);
+    // The tint and the light are the arrow's own: the course and cars drawn after it in the
+    // frame keep the scene's.
+    tlSetLightDirection(&sceneLight);
+    applySceneColors();
 }

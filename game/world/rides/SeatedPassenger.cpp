@@ -288,7 +288,7 @@ void startRideReaction(PersonWork* p, int reaction) {
         if (p->flags & kPersonFirstTalk)
             voiceDestination(p, p->stopId);
         else
-            voiceRideReaction(p, SeatRand(9));
+            voiceRideReaction(p, g_PointIndex);
         break;
     }
     case kRideTalkHold: break;

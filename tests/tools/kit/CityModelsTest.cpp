@@ -65,8 +65,11 @@ TEST_F(CityModelsTest, EveryPieceAndNamedModelParsesToItsShape) {
     std::vector<uint32_t> list;
     ASSERT_TRUE(BuildCommonImages(&common, &motions, &list, &error, {zvkit::CityLifeAppend()})) << error;
     gfxtest::ModelImage::Place(zvkit::city::kCommonModelAddress, common);
-    const std::map<ModelShape, int> triangles = {
-        {ModelShape::Empty, 0}, {ModelShape::Box, 10}, {ModelShape::Card, 2}, {ModelShape::Chip, 1}};
+    const std::map<ModelShape, int> triangles = {{ModelShape::Empty, 0},
+                                                 {ModelShape::Box, 10},
+                                                 {ModelShape::Card, 2},
+                                                 {ModelShape::Chip, 1},
+                                                 {ModelShape::Arrow, 20}};
     for (const PinnedCommonModel& m : PinnedCommonModels()) {
         SCOPED_TRACE(m.user);
         const TevraModel* parsed = mgr->ParseModel(m.address, 1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "tools/kit/ModelWriter.h"
 
@@ -9,7 +10,8 @@ namespace zvkit::city {
 
 namespace {
 
-constexpr ModelShape E = ModelShape::Empty, B = ModelShape::Box, C = ModelShape::Card, T = ModelShape::Chip;
+constexpr ModelShape E = ModelShape::Empty, B = ModelShape::Box, C = ModelShape::Card, T = ModelShape::Chip,
+                     A = ModelShape::Arrow;
 constexpr uint32_t kYellow = 0xF0C020u, kTyre = 0x202020u, kGlass = 0x6080A0u, kLamp = 0xFFF0C0u, kBrake = 0xE02020u,
                    kSkin = 0xE0B090u, kGrey = 0xA0A0A0u;
 
@@ -30,6 +32,37 @@ void CarSet(std::vector<PinnedCommonModel>* out, const char* who, const uint32_t
         if (i == 7 || i == 8) m = {a[i], name, C, 1.5f, 3.0f, 0, kSkin};
         if (i >= 9 && i <= 12) m = {a[i], name, B, 1.0f, 1.0f, 1.0f, kGlass};
         out->push_back(m);
+    }
+}
+
+// Faces wound so that their normals point out of the arrow: its outline in the x-z plane
+// (the head's tip at +z), a top and a bottom face and the sides between them.
+void AddArrow(ModelWriter* m, float hx, float hy, float hz, uint32_t colour) {
+    struct P {
+        float x, z;
+    };
+    const float shaft = 0.4f * hx;
+    const P outline[7] = {{0, hz}, {-hx, 0}, {-shaft, 0}, {-shaft, -hz}, {shaft, -hz}, {shaft, 0}, {hx, 0}};
+    auto face = [m, colour](ModelVertex a, ModelVertex b, ModelVertex c, float ox, float oy, float oz) {
+        const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] * ox + n[1] * oy + n[2] * oz < 0) std::swap(b, c);
+        m->AddTriangle(a, b, c, colour);
+    };
+    for (float y : {hy, -hy}) {
+        const float up = y > 0 ? 1.0f : -1.0f;
+        face({0, y, hz}, {-hx, y, 0}, {hx, y, 0}, 0, up, 0);
+        face({-shaft, y, 0}, {-shaft, y, -hz}, {shaft, y, -hz}, 0, up, 0);
+        face({-shaft, y, 0}, {shaft, y, -hz}, {shaft, y, 0}, 0, up, 0);
+    }
+    for (int i = 0; i < 7; ++i) {
+        const P a = outline[i], b = outline[(i + 1) % 7];
+        // The outline turns from +x toward +z (the tip, then the -x side): outward is the
+        // edge turned the other way.
+        const float ox = b.z - a.z, oz = -(b.x - a.x);
+        face({a.x, -hy, a.z}, {b.x, -hy, b.z}, {b.x, hy, b.z}, ox, 0, oz);
+        face({a.x, -hy, a.z}, {b.x, hy, b.z}, {a.x, hy, a.z}, ox, 0, oz);
     }
 }
 
@@ -73,7 +106,9 @@ std::vector<PinnedCommonModel> MakeModels() {
         {0x0C462A78, "splash", T, 2.0f, 2.0f, 0, 0xE0F0FFu},
         {0x0C462B70, "sky", B, 3000.0f, 3000.0f, 3000.0f, 0x87B8E8u},
         {0x0C463460, "bubble", T, 0.5f, 0.5f, 0, 0xE0F0FFu},
-        {0x0C46BAB8, "direction arrow", C, 1.0f, 1.5f, 0, 0x40E040u},
+        // White: the game tints it by the distance to the destination. Drawn 12.2 times its
+        // size 8.7 ahead of the camera, and 100 to 600 times as the beacon.
+        {0x0C46BAB8, "direction arrow", A, 0.08f, 0.02f, 0.1f, 0xFFFFFFu},
         {0x0C46C730, "sky layer", E, 0, 0, 0, 0},
         {0x0C492DA0, "person 3 extra", E, 0, 0, 0, 0},
         {0x0C493068, "person 3 node model 1", E, 0, 0, 0, 0},
@@ -98,24 +133,24 @@ std::vector<PinnedMotion> MakeMotions() {
     constexpr MotionKind K = MotionKind::Curve;
     std::vector<PinnedMotion> m = {
         // The driver: starts by kind (waiting = length + 120), steering (frames 0.1..38.9).
-        {0x0C880000, "driver start 1", K, 120},
-        {0x0C881D84, "driver start 2", K, 120},
-        {0x0C8A3428, "driver start 3", K, 120},
-        {0x0C8A55AC, "driver start 4", K, 120},
-        {0x0C8A6B30, "driver cheer", K, 61},
-        {0x0C8AC34C, "driver look back", K, 61},
+        {0x0C880000, "driver start 1", K, 120, true},
+        {0x0C881D84, "driver start 2", K, 120, true},
+        {0x0C8A3428, "driver start 3", K, 120, true},
+        {0x0C8A55AC, "driver start 4", K, 120, true},
+        {0x0C8A6B30, "driver cheer", K, 61, true},
+        {0x0C8AC34C, "driver look back", K, 61, true},
         // Deliveries end at frame 60 rather than at their end.
-        {0x0C8D1824, "driver delivery 0", K, 90},
-        {0x0C8D2488, "driver delivery 1", K, 90},
-        {0x0C8D2EEC, "driver talk 0", K, 61},
-        {0x0C8D5798, "driver horn", K, 61},
-        {0x0C8D62BC, "driver hurry", K, 61},
-        {0x0C8E2204, "driver steering at reset", K, 40},
-        {0x0C8E3D50, "driver hurry with marker", K, 61},
-        {0x0C8E4D64, "driver steering", K, 40},
-        {0x0C8E5AF8, "driver strong reaction", K, 61},
-        {0x0C8E8E0C, "driver after boarding", K, 61},
-        {0x0C8EAF88, "driver talk 1", K, 61},
+        {0x0C8D1824, "driver delivery 0", K, 90, true},
+        {0x0C8D2488, "driver delivery 1", K, 90, true},
+        {0x0C8D2EEC, "driver talk 0", K, 61, true},
+        {0x0C8D5798, "driver horn", K, 61, true},
+        {0x0C8D62BC, "driver hurry", K, 61, true},
+        {0x0C8E2204, "driver steering at reset", K, 40, true},
+        {0x0C8E3D50, "driver hurry with marker", K, 61, true},
+        {0x0C8E4D64, "driver steering", K, 40, true},
+        {0x0C8E5AF8, "driver strong reaction", K, 61, true},
+        {0x0C8E8E0C, "driver after boarding", K, 61, true},
+        {0x0C8EAF88, "driver talk 1", K, 61, true},
         {0x0C91C4BC, "passenger fixed 8", K, 61},
         {0x0C91D170, "passenger fixed 7", K, 61},
         // Played up to frame 58 and held there.
@@ -167,7 +202,7 @@ const std::vector<PinnedMotion>& PinnedMotions() {
     return motions;
 }
 
-Bytes CurveMotion(int32_t length, uint32_t seed) {
+Bytes CurveMotion(int32_t length, uint32_t seed, bool seated) {
     // Every curve has two keys, at frame 0 and at the last frame, so the motion moves over
     // its whole length: vectors drift a little, joints swing by a few degrees.
     ByteWriter w;
@@ -178,8 +213,16 @@ Bytes CurveMotion(int32_t length, uint32_t seed) {
         const bool vec = kVectorChannel[c];
         for (int axis = 0; axis < 3; ++axis) {
             const float phase = float((seed + uint32_t(c) * 7u + uint32_t(axis) * 3u) % 11u) - 5.0f;
-            const float from = vec ? phase * 0.2f : phase * 64.0f;
-            const float to = vec ? -from : -from;
+            float from = vec ? phase * 0.2f : phase * 64.0f;
+            float to = vec ? -from : -from;
+            // Seated: the body (channel 2) pitched a quarter turn about its first axis; the
+            // chest (3) turned back upright about its third, which the body's quarter turn
+            // about y (the drawing's) has brought across the taxi.
+            const float rest = seated && c == 2 && axis == 0   ? 16384.0f
+                               : seated && c == 3 && axis == 2 ? -16384.0f
+                                                               : 0.0f;
+            from += rest;
+            to += rest;
             w.I32(2);
             w.I32(0), Put(w, vec, from), Put(w, vec, 0), Put(w, vec, 0);
             w.I32(length - 1), Put(w, vec, to), Put(w, vec, 0), Put(w, vec, 0);
@@ -243,6 +286,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
             m.AddQuad({-p.hx, -p.hy, 0}, {p.hx, -p.hy, 0}, {p.hx, p.hy, 0}, {-p.hx, p.hy, 0}, p.colour);
             break;
         case ModelShape::Chip: m.AddTriangle({-p.hx, -p.hy, 0}, {p.hx, -p.hy, 0}, {0, p.hy, 0}, p.colour); break;
+        case ModelShape::Arrow: AddArrow(&m, p.hx, p.hy, p.hz, p.colour); break;
         }
         if (!image.Pin(p.user, p.address, m.Build())) {
             *error = image.Error();
@@ -254,7 +298,7 @@ bool BuildCommonImages(Bytes* models, Bytes* motions, std::vector<uint32_t>* mod
     uint32_t seed = 0;
     for (const PinnedMotion& p : PinnedMotions()) {
         const Bytes bytes =
-            p.kind == MotionKind::Curve ? CurveMotion(p.length, seed++) : BakedMotion(p.address, p.length);
+            p.kind == MotionKind::Curve ? CurveMotion(p.length, seed++, p.seated) : BakedMotion(p.address, p.length);
         if (!motion.Pin(p.user, p.address, bytes)) {
             *error = motion.Error();
             return false;

@@ -31,6 +31,7 @@ enum class ModelShape {
     Box,   // a coloured box
     Card,  // one upright quad
     Chip,  // one triangle (effect sprites whose render words the game patches)
+    Arrow, // a flat arrow pointing along +z, hx wide at its head, hy thick, hz long each way
 };
 struct PinnedCommonModel {
     uint32_t address;
@@ -46,6 +47,10 @@ struct PinnedMotion {
     const char* user;
     MotionKind kind;
     int32_t length; // frames: the curve length B, or the baked frame count F
+    // A seated person (the taxi's driver): the body's pitch (its first angle) rests at a
+    // quarter turn, which the driver's sway keeps between its bounds, and the chest turns
+    // back upright.
+    bool seated = false;
 };
 
 const std::vector<PinnedCommonModel>& PinnedCommonModels();
@@ -60,7 +65,7 @@ inline constexpr bool kVectorChannel[kCurveChannels + 1] = {false, true,  false,
 inline constexpr int32_t kBakedNodes = 15;
 inline constexpr uint32_t kBakedRecordBytes = (2 * kBakedNodes + 3) * 12;
 
-Bytes CurveMotion(int32_t length, uint32_t seed);
+Bytes CurveMotion(int32_t length, uint32_t seed, bool seated = false);
 Bytes BakedMotion(uint32_t address, int32_t frames);
 
 // Models and motions that no code names by address are appended after the pinned ones, each

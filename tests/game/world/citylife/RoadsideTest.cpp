@@ -337,6 +337,54 @@ TEST_F(RoadsideTest, KitKindsBreakIntoTheirTablesPartsWithTheirKnock) {
     clearCityLifeTables();
 }
 
+TEST_F(RoadsideTest, RestingObjectsRunNoBreakBehaviour) {
+    // A target and a knock flag lying tilted and still beside the taxi after the run: no knock
+    // sound, no count and no flag, frame after frame; a new touch wakes them again.
+    struct Case {
+        const char* name;
+        int kind;
+        bool touched;
+        int sounds; // of the target on queue 0
+        int flag;   // the knock flag afterwards
+    };
+    const Case cases[] = {
+        {"knocked target at rest", 17, false, 0, 0},
+        {"knock flag object at rest", 19, false, 0, 0},
+        {"knocked target touched again", 17, true, 1, 0},
+        {"knock flag object touched again", 19, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_event_heap();
+        initCollisionBodies(0);
+        initSERequests();
+        resetTargets();
+        clearKnockedFlag();
+        RoadsideTargetFreeze = 1; // the run has ended: hits no longer count
+        WriteGroup(0, 0.0f, 0.0f, 1, c.kind, 1);
+        requestRoadsideRebuild();
+        initRoadsideObjects();
+        activateRoadsideObjects();
+        exec_events();
+        RoadsideObject& o = RoadsideGroups[0].live[0];
+        ASSERT_EQ(o.state, kRoadsideResting);
+        o.basis.up = {0.0f, 0.5f, 0.8660254f}; // lying on its side
+        int sounds = 0;
+        for (int f = 0; f < 5; ++f) {
+            if (c.touched && f == 0) o.body.contactMask = 1u << 16;
+            exec_events();
+            o.body.contactMask = 0;
+            for (int i = 0; i < g_SEQueues[0].count; ++i) sounds += g_SEQueues[0].ids[i] == 200617;
+            initSERequests();
+            if (c.touched) o.state = kRoadsideResting; // it lies still again at once
+        }
+        EXPECT_EQ(sounds, c.sounds);
+        EXPECT_EQ(getKnockedFlag(), c.flag);
+        EXPECT_EQ(getRemainingTargets(), kRoadsideTargets);
+    }
+    RoadsideTargetFreeze = 0;
+}
+
 TEST(RoadsideRules, CategoriesAndTargets) {
     const int expected[kRoadsideKinds] = {16, 16, 16, 16, 16, 16, 16, 17, 17, 16, 17, 18, 18, 16,
                                           17, 18, 18, 16, 16, 19, 20, 16, 16, 16, 16, 16, 16, 16};

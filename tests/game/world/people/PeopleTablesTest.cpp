@@ -6,6 +6,7 @@
 #include <set>
 
 #include "game/core/ProgramTables.h"
+#include "game/world/people/Motion.h"
 #include "tests/game/world/people/PeopleFixture.h"
 #include "tools/kit/EffectTableWriter.h"
 #include "tools/kit/KitCatalogue.h"
@@ -32,6 +33,31 @@ TEST(PeopleTablesTest, KitCatalogueMatchesTheGame) {
     EXPECT_EQ(peopleMotion(kMotionSetIdlePlain, 0), 0u);
     EXPECT_EQ(voiceLine(kVoiceSetHurry, 0), nullptr);
     clearPeopleTables();
+}
+
+// The kit's driver sits: every motion of his, read from the kit's motion image by the game,
+// holds the body's pitch inside the bounds his sway keeps it in, near a quarter turn, with
+// the chest turned back upright, so that a still taxi's driver keeps his motion's pose.
+TEST_F(PeopleTest, KitDriverMotionsSitWithinTheSwaysBounds) {
+    zvkit::Bytes models, motions;
+    std::vector<uint32_t> list;
+    std::string error;
+    ASSERT_TRUE(zvkit::city::BuildCommonImages(&models, &motions, &list, &error, {})) << error;
+    Place(zvkit::city::kMotionAddress, motions);
+    int driverMotions = 0;
+    for (const zvkit::city::PinnedMotion& p : zvkit::city::PinnedMotions()) {
+        if (std::string(p.user).rfind("driver ", 0) != 0) continue;
+        ++driverMotions;
+        for (float frame : {0.0f, float(p.length) / 2.0f, float(p.length - 1)}) {
+            MotionPose pose{};
+            startMotion(p.address, &pose, frame);
+            const int32_t pitch = pose.angles[kAngleBody][0];
+            EXPECT_GE(pitch, 8192) << p.user << " at " << frame;
+            EXPECT_LE(pitch, 20025) << p.user << " at " << frame;
+            EXPECT_NEAR(pose.angles[kAngleChest][2], -16384, 1024) << p.user << " at " << frame;
+        }
+    }
+    EXPECT_EQ(driverMotions, 17);
 }
 
 // The kit carries the customers' way into and out of the taxi and their call effects: read

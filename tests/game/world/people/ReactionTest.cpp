@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "game/world/CarWork.h"
 #include "game/world/RaceWork.h"
 #include "game/world/WorldSound.h"
+#include "game/world/people/Motion.h"
 #include "game/world/people/PersonWork.h"
 #include "game/world/people/Reactions.h"
 #include "tests/game/world/people/PeopleFixture.h"
@@ -378,6 +380,67 @@ TEST_F(ReactionTest, InitRaceWorldStartsTheRace) {
     game_mode = 0;
     initRaceWorld();
     EXPECT_EQ(getPersonSeed(), 12345u);
+}
+
+// A seated driver's motion holds his body pitched a quarter turn (the thighs along the taxi)
+// and his chest back upright. In a still taxi his sway settles on that pose and he is drawn
+// as his motion has him; a push along the taxi rocks the pitch, which comes back to rest.
+TEST_F(ReactionTest, StillTaxisDriverKeepsHisMotionsSeat) {
+    constexpr uint32_t kPelvisModel = 0x0C3C0000u, kChestModel = 0x0C3C0100u;
+    tables.parts[1].models[kNodePelvis] = kPelvisModel;
+    tables.parts[1].models[kNodeChest] = kChestModel;
+    UseTables(tables);
+    std::array<std::array<int32_t, 3>, 12> seated{};
+    seated[kAngleBody] = {16384, 0, 0};
+    seated[kAngleChest] = {0, 0, -16384};
+    for (uint32_t at : {kDriverSteerMotion, kDriverResetMotion})
+        Place(at, zvtools::WriteCurveMotion(zvtools::ConstantCurveMotion(kReactionCurveLength, {}, seated)));
+    resetDriver();
+    g_CarWork.steeringAngle = 0;
+    auto drawnOf = [](uint32_t model) {
+        for (const DrawnModel& d : Drawn())
+            if (d.model == model) return d.matrix;
+        ADD_FAILURE() << "not drawn";
+        return TlMatrixIdentity();
+    };
+    // The pose as the motion has it, drawn where the driver sits.
+    MotionPose plain{};
+    startMotion(kDriverSteerMotion, &plain, 20.0f);
+    Drawn().clear();
+    tlPushIdentity();
+    const TlMatrix frame = taxiBodyFrame();
+    tlMultMatrix(&frame);
+    drawPersonFromPose(&plain, 1);
+    tlPopMatrix(1);
+    const TlMatrix pelvis = drawnOf(kPelvisModel), chest = drawnOf(kChestModel);
+    // The largest difference of two matrices, or of their turns alone.
+    auto near = [](const TlMatrix& a, const TlMatrix& b, bool turnOnly = false) {
+        float worst = 0.0f;
+        for (int i = 0; i < 16; ++i)
+            if (!turnOnly || (i < 11 && i % 4 != 3)) worst = std::max(worst, std::fabs(a.m[i] - b.m[i]));
+        return worst;
+    };
+    Step(15); // the rest blend, drawn from the plain pose
+    ASSERT_FALSE(g_DriverWork.flags & kDriverBlending);
+    for (int i = 0; i < 60; ++i) {
+        Drawn().clear();
+        Step();
+    }
+    EXPECT_LT(near(drawnOf(kPelvisModel), pelvis), 1e-3f) << "the still taxi's driver sits as his motion";
+    EXPECT_LT(near(drawnOf(kChestModel), chest), 1e-3f);
+    // A push along the taxi (it speeds up, then rolls on steadily) rocks him and he settles.
+    float z = 0.0f, speed = 0.0f;
+    float rocked = 0.0f;
+    for (int i = 0; i < 240; ++i) {
+        if (i < 10) speed += 1.0f;
+        z += speed;
+        g_CarWork.position = {0.0f, 0.0f, z};
+        Drawn().clear();
+        Step();
+        rocked = std::max(rocked, near(drawnOf(kPelvisModel), pelvis, true));
+    }
+    EXPECT_GT(rocked, 0.05f) << "the push moves him";
+    EXPECT_LT(near(drawnOf(kPelvisModel), pelvis, true), 1e-3f) << "and he comes back to his seat";
 }
 
 TEST_F(ReactionTest, RiderSetAndPedalling) {

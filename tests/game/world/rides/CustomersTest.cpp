@@ -4,7 +4,12 @@
 #include <cmath>
 #include <vector>
 
+#include "game/core/GameState.h"
+#include "game/emulation/graphics/TevraModelMgr.h"
+#include "game/world/WorldMath.h"
+#include "game/world/scene/GameCamera.h"
 #include "tests/game/world/rides/CourseFixture.h"
+#include "tools/kit/ModelWriter.h"
 
 namespace ridestest {
 namespace {
@@ -345,6 +350,86 @@ TEST_F(CourseTest, FullHeapLeavesTheSpotWithoutACustomer) {
     EXPECT_EQ(FirstCustomer(), nullptr);
     RaceFrame();
     EXPECT_EQ(g_Spots[0].state, kSpotPresent);
+}
+
+// Out of the zone the customer's arrow stands 2.5 up and 8.7 ahead of the camera, which looks
+// along -z without the view, and its nose (the model's +z) points where the destination lies
+// as the camera sees it (from its eye toward its target): to the right when the destination
+// is on the right. It leaves the scene's colour and light to what is drawn after it.
+TEST_F(CourseTest, DestinationArrowStandsAheadOfTheCameraAndPointsToTheDestination) {
+    zvkit::ModelWriter arrow;
+    arrow.AddTriangle({0, 0, 1}, {-1, 0, 0}, {1, 0, 0}, 0xFFFFFF);
+    const zvkit::Bytes image = arrow.Build();
+    std::memcpy(tlToHostAddress(kArrowModel), image.data(), image.size());
+    game_mode = GAME_MODE_IN_GAME;
+    replay_flag = 0;
+    course_kind = COURSE_ARCADE;
+    struct Case {
+        const char* name;
+        uint16_t cameraYaw;
+        uint16_t turn; // of the destination from the camera's direction
+        int side;      // on the screen: 1 right, -1 left, 0 ahead
+    };
+    const Case cases[] = {
+        {"straight ahead", 0x0000, 0x0000, 0},
+        {"a quarter turn one way", 0x0000, 0x4000, -1},
+        {"a quarter turn the other way", 0x0000, 0xC000, 1},
+        {"ahead, camera turned", 0x3000, 0x0000, 0},
+        {"slightly off, camera turned", 0xA000, 0xF000, 1},
+        {"behind, a little aside", 0x6000, 0x9000, 1},
+    };
+    const TlVector taxi{100.0f, 0.0f, -200.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float yaw = float(c.cameraYaw) * 6.2831853f / 65536.0f;
+        const float to = float(uint16_t(c.cameraYaw + c.turn)) * 6.2831853f / 65536.0f;
+        // The camera behind the taxi looking along its yaw.
+        TlVector eye{taxi.x - 60.0f * std::sin(yaw), 20.0f, taxi.z - 60.0f * std::cos(yaw)};
+        const TlVector target{taxi.x, 20.0f, taxi.z};
+        tlSelectMatrixStack(TL_MATRIX_VIEW);
+        tlLookAt(&eye, &target, 0);
+        tlSelectMatrixStack(TL_MATRIX_MODEL);
+        g_CameraWork.outEye = eye;
+        g_CameraWork.outTarget = target;
+        g_CameraWork.outAngles[1] = 0x1234; // the chase camera's triple, left from its last cut
+        // The destination 2000 away, where the customer's heading points.
+        const TlVector destination{taxi.x + 2000.0f * std::sin(to), 0.0f, taxi.z + 2000.0f * std::cos(to)};
+        int16_t heading = 0;
+        atan2ToAngle(&heading, -(destination.x - taxi.x), destination.z - taxi.z);
+        startDestBeacon(&destination); // hidden: the arrow is drawn whole
+        tlSetColor(1.0f, 1.0f, 1.0f);
+        tlSetLightDirectionXYZ(0.0f, -1.0f, 0.0f);
+        drawDestArrow(uint16_t(heading), 0, 2000.0f);
+        ASSERT_FALSE(g_tevraModelMgr->GetOpaqueNoView().empty());
+        const TevraModelInstance& drawn = *g_tevraModelMgr->GetOpaqueNoView().back();
+        EXPECT_EQ(drawn.color[1], 1.0f) << "tinted by the distance: green far away";
+        EXPECT_EQ(drawn.color[0], 0.0f);
+        // What is drawn after it keeps the scene's colour and light.
+        tlDrawModel(kArrowModel, 1);
+        const TevraModelInstance& after = *g_tevraModelMgr->GetOpaque().back();
+        EXPECT_EQ(after.color[0], 1.0f);
+        EXPECT_EQ(after.light.direction.y, -1.0f);
+        const TlMatrix& m = drawn.modelMatrix;
+        EXPECT_NEAR(m.m[12], 0.0f, 1e-4f);
+        EXPECT_NEAR(m.m[13], 2.5f, 1e-4f);
+        EXPECT_NEAR(m.m[14], -8.7f, 1e-4f) << "ahead of the camera";
+        // The nose's direction against the destination's, both in the camera's space.
+        const TlMatrix& view = *g_tevraMatrixMgr->ViewTop();
+        const TlVector d{destination.x - taxi.x, 0.0f, destination.z - taxi.z};
+        TlVector want{d.x * view.m[0] + d.z * view.m[8], 0.0f, d.x * view.m[2] + d.z * view.m[10]};
+        const float wl = std::hypot(want.x, want.z);
+        TlVector nose{m.m[8], 0.0f, m.m[10]};
+        const float nl = std::hypot(nose.x, nose.z);
+        ASSERT_GT(wl, 0.0f);
+        ASSERT_GT(nl, 0.0f);
+        EXPECT_GT((want.x * nose.x + want.z * nose.z) / (wl * nl), 0.999f);
+        if (c.side != 0) {
+            EXPECT_EQ(nose.x > 0.0f ? 1 : -1, c.side);
+        } else {
+            EXPECT_LT(nose.z, 0.0f) << "straight ahead: into the screen";
+        }
+    }
+    tlReleaseModels();
 }
 
 TEST_F(CourseTest, MarkerPulseAndZoneTest) {

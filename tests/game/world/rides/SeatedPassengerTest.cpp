@@ -154,6 +154,48 @@ TEST_F(SeatedTest, CrashLevelsFromTheImpact) {
     g_CarWork.body.contactMask = 0;
 }
 
+// A later talk's words follow its pointing: the direction it points on the way, or that the
+// destination is close.
+TEST_F(SeatedTest, TalkLineFollowsThePointingMotion) {
+    peopletest::PeopleTableContent people;
+    // Line k of every voice type plays script 2k: a voice of id k + 1 followed by the end.
+    people.scripts.clear();
+    for (int k = 0; k < 9; ++k) {
+        people.scripts.push_back({k + 1, 0, 10});
+        people.scripts.push_back({0, 0, 0});
+    }
+    for (int i = 0; i < voiceLineSetCount(kVoiceSetRideReaction); ++i)
+        people.SetLine(kVoiceSetRideReaction, i, 2 * (i % 9));
+    std::vector<std::string> errors;
+    ASSERT_TRUE(setPeopleTables(people.Build(), &errors));
+    struct Case {
+        const char* name;
+        uint16_t heading; // toward the routing target, the taxi facing 0
+        bool nearDestination;
+        int line;
+    };
+    const Case cases[] = {
+        {"straight on", 0x0000, false, 0},       {"ahead, a little turned", 0x2000, false, 1},
+        {"a quarter turn", 0x4000, false, 2},    {"behind, a quarter and more", 0x6000, false, 3},
+        {"right behind", 0x8000, false, 4},      {"behind, the other side", 0xA000, false, 5},
+        {"the other quarter", 0xC000, false, 6}, {"ahead, the other side", 0xE000, false, 7},
+        {"just ahead, near", 0x0000, true, 8},   {"behind, near", 0x8000, true, 8},
+    };
+    PersonWork& p = customer.person;
+    g_CarWork.yaw = 0;
+    for (const Case& c : cases) {
+        stopVoice(2);
+        g_PassengerRecord.heading = c.heading;
+        p.flags &= ~(kPersonFirstTalk | kPersonNearDest);
+        if (c.nearDestination) p.flags |= kPersonNearDest;
+        startRideReaction(&p, kRideTalk);
+        ASSERT_NE(g_VoiceChannels[2].script, nullptr) << c.name;
+        EXPECT_EQ(g_VoiceChannels[2].script->voice, c.line + 1) << c.name;
+    }
+    stopVoice(2);
+    clearPeopleTables();
+}
+
 // The demo timelines' passenger shows a riding customer's collision and look-back reactions,
 // silently, and a collision only when it is hard; a customer in the same crash speaks.
 TEST_F(SeatedTest, DemoPassengerReactsToHardCollisionsAndTheDriverLookingBackSilently) {
