@@ -132,7 +132,7 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
     // turning false takes it down here.
     if (!__wyx_g_have_pause_update && INTERNAL_WYX_isVisibleGLBackground()) {
         if (INTERNAL_WYX_visibleGLBackground(false))
-            if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(reason);
+            if (auto resume = INTERNAL_WYX_servicesLinks().resumeBanner) resume(PAUSE_UNKNOWN);
         return;
     }
 
@@ -140,7 +140,9 @@ void App::activeGame(bool active, REASON_PAUSE reason) {
 
     if (INTERNAL_WYX_visibleGLBackground(!active)) {
         const ServicesLinks& services = INTERNAL_WYX_servicesLinks();
-        if (auto banner = __wyx_g_have_pause_update ? services.pauseBanner : services.resumeBanner) banner(reason);
+        // The banner's pause belongs to the arbitration, not to the reason that moved it.
+        if (auto banner = __wyx_g_have_pause_update ? services.pauseBanner : services.resumeBanner)
+            banner(PAUSE_UNKNOWN);
     }
 }
 

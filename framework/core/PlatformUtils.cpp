@@ -1,10 +1,9 @@
 #include "framework/core/PlatformUtils.h"
 
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "framework/core/TextUtils.h"
@@ -12,6 +11,7 @@
 #include "framework/netlib/PropertyList.h"
 #include "framework/netlib/Ref.h"
 #include "platform/foundation/BundleLookups.h"
+#include "platform/foundation/TemporaryFile.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
 #include "platform/uikit/Screen.h"
@@ -30,14 +30,20 @@ int32_t __wyx_ios_is_developer_build = -1;
 
 namespace {
 
+// A whole file of the bundle (or the machine), opened once and without waiting: a FIFO, a
+// device or a folder at the path, behind a link or put there after any earlier look, is
+// refused at the open rather than waited on, and what is read is what was checked.
 bool ReadWholeFile(const std::string& path, std::string* out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    *out = ss.str();
-    return true;
+    std::FILE* in = zvp::OpenRegularStreamForReading(path);
+    if (in == nullptr) return false;
+    std::string bytes;
+    char buffer[16384];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0) bytes.append(buffer, got);
+    const bool ok = std::ferror(in) == 0;
+    std::fclose(in);
+    if (ok) *out = std::move(bytes);
+    return ok;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -57,14 +63,14 @@ std::string Join(const std::string& dir, const std::string& name) {
 
 // The main bundle's information dictionary: the string values of the top dictionary of
 // "Info.plist", in any form of property list the runtime reads (XML, binary or old-style
-// text). A missing or malformed file reads as an empty dictionary; only a regular file is
-// opened, so that a pipe put in its place cannot stall the query.
+// text). A missing or malformed file, or anything but a regular file, reads as an empty
+// dictionary.
 std::string InfoValue(const std::string& key) {
     const std::string path = Join(IOS_getBundlePath(), "Info.plist");
     std::string bytes;
     netlib::Value root;
-    if (!IsRegularFile(path) || !ReadWholeFile(path, &bytes) ||
-        !netlib::plist::parse(bytes.data(), bytes.size(), &root) || root.getType() != netlib::Value::Type::MAP) {
+    if (!ReadWholeFile(path, &bytes) || !netlib::plist::parse(bytes.data(), bytes.size(), &root) ||
+        root.getType() != netlib::Value::Type::MAP) {
         return std::string();
     }
     const netlib::ValueMap& info = root.asValueMap();

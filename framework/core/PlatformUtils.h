@@ -5,9 +5,9 @@
 // singletons FoundationHelper and ErrorHandler.
 //
 // On this host the main bundle is the data folder the host chose; its information file is
-// "Info.plist" (an XML property list) at its top. The framework's own bundle is the folder
-// "Frameworks/WyxExtensionFw_NoAds.framework" inside it, as an embedded framework sits
-// inside an application.
+// "Info.plist" (a property list in any of its forms: XML, binary or old-style text) at its
+// top. The framework's own bundle is the folder "Frameworks/WyxExtensionFw_NoAds.framework"
+// inside it, as an embedded framework sits inside an application.
 #include <cstdint>
 #include <map>
 #include <optional>

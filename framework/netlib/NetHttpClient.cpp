@@ -1,6 +1,7 @@
 #include "framework/netlib/NetHttpClient.h"
 
 #include <new>
+#include <string>
 
 #include "framework/netlib/HttpClient.h"
 #include "framework/netlib/HttpResponse.h"
@@ -11,6 +12,40 @@ namespace netlib {
 using network::HttpClient;
 using network::HttpRequest;
 using network::HttpResponse;
+
+namespace {
+
+// What the completion's log line names of a request: its address without the query and the
+// fragment (which may carry tokens or what the player typed), without a user name or
+// password, and with control characters spelled out, so that the line stays one line.
+std::string shownUrl(const std::string& url)
+{
+    std::string shown = url.substr(0, url.find_first_of("?#"));
+    const size_t scheme = shown.find("://");
+    if (scheme != std::string::npos) {
+        const size_t host = scheme + 3;
+        const size_t path = shown.find('/', host);
+        const size_t at = shown.rfind('@', path == std::string::npos ? std::string::npos : path - 1);
+        if (at != std::string::npos && at >= host) {
+            shown.erase(host, at + 1 - host);
+        }
+    }
+    std::string out;
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            static const char* digits = "0123456789ABCDEF";
+            out += '%';
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
 
 NetHttpClient::NetHttpClient() = default;
 
@@ -32,12 +67,12 @@ void NetHttpClient::RequestUrl(const std::string& url, const network::HttpDataCa
     request->setStatusCallback(statusCallback);
     HttpClient* client = HttpClient::getInstance();
     if (immediate) {
-        request->setTag("GET immediate test1");
+        request->setTag("GET immediate " + shownUrl(url));
         if (client != nullptr) {
             client->sendImmediate(request);
         }
     } else {
-        request->setTag("GET test1");
+        request->setTag("GET " + shownUrl(url));
         if (client != nullptr) {
             client->send(request);
         }

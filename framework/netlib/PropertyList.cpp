@@ -20,14 +20,17 @@ namespace plist {
 namespace {
 
 // Bounds on what one file may make: values nested kMaxDepth deep, kMaxValues values in all,
-// and this many bytes built. A binary list may refer to one object from many places and
-// each reference gets its own copy, so a few hundred bytes could otherwise stand for
-// billions of values, and a few kilobytes for gigabytes of text. The bytes are the text of
-// strings and keys plus a fixed cost per value; a file may build 16 MiB of text, or twice
-// its own size when that is more (a file without shared objects builds less than that), on
-// top of the fixed cost of the values it may hold. The values' cost once came out of the
-// same 16 MiB, which they fill alone at the count's bound: a binary or old-style list of
-// kMaxValues values with any text at all was refused, though XML of the same list read.
+// and what the reader holds while it builds them. A binary list may refer to one object from
+// many places and each reference gets its own copy, so a few hundred bytes could otherwise
+// stand for billions of values, and a few kilobytes for gigabytes. What is counted is what
+// the values take in memory, as they are built: a value's slot in its list (a list's block
+// of slots, which doubles as the list grows and is held twice while it moves) or in its
+// dictionary's node (with the key and the node's share of the buckets), a string's heap
+// text, a container's own object, each as the allocator hands it out. A value costs the
+// reader a hundred bytes and more, so a count of a few bytes a value let a 2 KB file build
+// 176 MiB. A file may make the reader hold 16 MiB, and 32 bytes more for each of its own
+// bytes: a list under a megabyte stays under 48 MiB, and a list of kMaxValues values laid
+// out as the XML writer or a text editor lays it out still reads.
 //
 // The depth and the count of values bind the writer as they bind every form read, so that
 // whatever is written reads back. The XML parser refuses a document whose elements nest
@@ -43,18 +46,71 @@ namespace {
 // and declarations beside them. Text runs lie between markup, so they are bounded too.
 constexpr size_t kMaxXmlMarkup = 2 * kMaxValues + 1 + 64;
 constexpr uint64_t kMaxBuiltBytes = uint64_t(16) << 20;
-constexpr uint64_t kValueCost = 16;
+constexpr uint64_t kBuiltBytesPerFileByte = 32;
+
+// What the allocator hands out for n bytes: a header word, rounded up to 16, never less
+// than 32.
+constexpr uint64_t heapBlock(uint64_t n)
+{
+    return std::max<uint64_t>(32, (n + 8 + 15) & ~uint64_t(15));
+}
 
 class Budget {
 public:
-    explicit Budget(size_t fileSize)
-        : _bytesLeft(kMaxValues * kValueCost + std::max<uint64_t>(kMaxBuiltBytes, uint64_t(fileSize) * 2))
+    explicit Budget(size_t fileSize) : _bytesLeft(kMaxBuiltBytes + kBuiltBytesPerFileByte * uint64_t(fileSize)) {}
+
+    // One more value; false once the file has made too many. Where the value lies is
+    // counted by its container (or is the caller's, for the root).
+    bool value() { return ++_values <= kMaxValues; }
+
+    // A string of n bytes, taken before it is built: its own object, and its text once
+    // the text no longer fits inside it.
+    bool text(uint64_t n) { return take(heapBlock(sizeof(std::string)) + (n > kInPlaceText ? heapBlock(n + 1) : 0)); }
+
+    // A list read whole at once: its object and its n slots.
+    bool list(uint64_t n)
     {
+        return n <= UINT64_MAX / sizeof(Value) &&
+               take(heapBlock(sizeof(ValueVector)) + (n > 0 ? heapBlock(n * sizeof(Value)) : 0));
     }
-    // One more value; false once the file has made too many.
-    bool value() { return ++_values <= kMaxValues && bytes(kValueCost); }
-    // n more bytes, taken before they are built; false once the file has built too much.
-    bool bytes(uint64_t n)
+
+    // A list that grows as it is read: its object, taken when it starts.
+    bool growingList() { return take(heapBlock(sizeof(ValueVector))); }
+
+    // Room for one more slot in a growing list: when full it moves into a block twice as
+    // large, holding the old one until it has moved.
+    bool room(ValueVector* list)
+    {
+        if (list->size() < list->capacity()) {
+            return true;
+        }
+        const size_t held = list->capacity();
+        const size_t grown = held == 0 ? 4 : held * 2;
+        if (grown > list->max_size() || !take(heapBlock(uint64_t(grown) * sizeof(Value)))) {
+            return false;
+        }
+        list->reserve(grown);
+        if (held > 0) {
+            give(heapBlock(uint64_t(held) * sizeof(Value)));
+        }
+        return true;
+    }
+
+    // A dictionary's object.
+    bool map() { return take(heapBlock(sizeof(ValueMap))); }
+
+    // One entry of a dictionary, its key n bytes long: the node that holds the key and the
+    // value's slot, the key's text once it no longer fits in place, and the node's share of
+    // the buckets (twice as many as entries at most, and held twice while they grow).
+    bool entry(uint64_t n)
+    {
+        return take(heapBlock(sizeof(ValueMap::value_type) + 2 * sizeof(void*)) +
+                    (n > kInPlaceText ? heapBlock(n + 1) : 0) + 3 * sizeof(void*));
+    }
+
+    // n bytes more held, taken before they are built; false once the file has made the
+    // reader hold too much.
+    bool take(uint64_t n)
     {
         if (n > _bytesLeft) {
             _bytesLeft = 0;
@@ -63,8 +119,13 @@ public:
         _bytesLeft -= n;
         return true;
     }
+    // n bytes no longer held (a list's old block, the references of a container read).
+    void give(uint64_t n) { _bytesLeft += n; }
 
 private:
+    // The longest text a string keeps inside its own object.
+    static inline const size_t kInPlaceText = std::string().capacity();
+
     size_t _values = 0;
     uint64_t _bytesLeft;
 };
@@ -213,7 +274,7 @@ public:
         const char* name = element->Name();
         if (std::strcmp(name, "string") == 0) {
             std::string text = allText(element);
-            if (!_budget.bytes(text.size())) {
+            if (!_budget.text(text.size())) {
                 return false;
             }
             *out = Value(std::move(text));
@@ -238,9 +299,12 @@ public:
         }
         if (std::strcmp(name, "array") == 0) {
             ValueVector list;
+            if (!_budget.growingList()) {
+                return false;
+            }
             for (const tinyxml2::XMLElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
                 Value item;
-                if (!read(e, depth + 1, &item)) {
+                if (!_budget.room(&list) || !read(e, depth + 1, &item)) {
                     return false;
                 }
                 list.push_back(std::move(item));
@@ -250,6 +314,9 @@ public:
         }
         if (std::strcmp(name, "dict") == 0) {
             ValueMap map;
+            if (!_budget.map()) {
+                return false;
+            }
             for (const tinyxml2::XMLElement* e = element->FirstChildElement(); e; e = e->NextSiblingElement()) {
                 // Keys and values alternate; a key without its value spoils the file.
                 const tinyxml2::XMLElement* valueElement = e->NextSiblingElement();
@@ -258,7 +325,7 @@ public:
                 }
                 Value item;
                 std::string key = allText(e);
-                if (!_budget.bytes(key.size()) || !read(valueElement, depth + 1, &item)) {
+                if (!_budget.entry(key.size()) || !read(valueElement, depth + 1, &item)) {
                     return false;
                 }
                 map[std::move(key)] = std::move(item);
@@ -563,7 +630,8 @@ private:
             uint64_t n = 0;
             size_t pos = at;
             std::vector<uint64_t> refs;
-            if (!count(&pos, info, &n) || !readRefs(pos, n, &refs)) {
+            if (!count(&pos, info, &n) || !readRefs(pos, n, &refs) || !_budget.take(heapBlock(n * sizeof(uint64_t))) ||
+                !_budget.list(n)) {
                 return false;
             }
             ValueVector list;
@@ -575,6 +643,7 @@ private:
                 }
                 list.push_back(std::move(item));
             }
+            _budget.give(heapBlock(n * sizeof(uint64_t)));
             *out = Value(std::move(list));
             return true;
         }
@@ -582,7 +651,8 @@ private:
             uint64_t n = 0;
             size_t pos = at;
             std::vector<uint64_t> refs;
-            if (!count(&pos, info, &n) || n > UINT64_MAX / 2 || !readRefs(pos, n * 2, &refs)) {
+            if (!count(&pos, info, &n) || n > UINT64_MAX / 2 || !readRefs(pos, n * 2, &refs) ||
+                !_budget.take(heapBlock(n * 2 * sizeof(uint64_t))) || !_budget.map()) {
                 return false;
             }
             ValueMap map;
@@ -590,11 +660,12 @@ private:
                 Value key;
                 Value item;
                 if (!readObject(refs[i], depth + 1, &key, true) || key.getType() != Value::Type::STRING ||
-                    !readObject(refs[n + i], depth + 1, &item)) {
+                    !_budget.entry(key.asString().size()) || !readObject(refs[n + i], depth + 1, &item)) {
                     return false;
                 }
                 map[key.asString()] = std::move(item);
             }
+            _budget.give(heapBlock(n * 2 * sizeof(uint64_t)));
             *out = Value(std::move(map));
             return true;
         }
@@ -613,7 +684,7 @@ private:
         }
         const size_t length = static_cast<size_t>(n);
         // Taken before anything is built: UTF-16 text needs up to three bytes a unit here.
-        if (!_budget.bytes(wide ? uint64_t(length) * 3 : length)) {
+        if (!_budget.text(wide ? uint64_t(length) * 3 : length)) {
             return false;
         }
         if (!wide) {
@@ -709,8 +780,9 @@ public:
         }
         _p = _begin;
         _budget = Budget(static_cast<size_t>(_end - _begin));
+        // The dictionary the entries make is the root: a value, as it is with braces.
         ValueMap map;
-        if (!entries(0, &map) || _p != _end) {
+        if (!_budget.value() || !_budget.map() || !entries(0, &map) || _p != _end) {
             return false;
         }
         *root = Value(std::move(map));
@@ -772,7 +844,7 @@ private:
         if (c == '{') {
             ++_p;
             ValueMap map;
-            if (!entries(depth, &map) || _p == _end || *_p != '}') {
+            if (!_budget.map() || !entries(depth, &map) || _p == _end || *_p != '}') {
                 return false;
             }
             ++_p;
@@ -788,7 +860,7 @@ private:
             return data(out);
         }
         std::string text;
-        if (!string(&text)) {
+        if (!string(&text, false)) {
             return false;
         }
         *out = Value(std::move(text));
@@ -806,14 +878,14 @@ private:
                 return true;
             }
             std::string key;
-            if (!string(&key) || !skipBlank() || _p == _end) {
+            if (!string(&key, true) || !skipBlank() || _p == _end) {
                 return false;
             }
             Value item;
             if (*_p == ';') {
                 // "key;" alone, as strings files write a text that is its own translation. Its
                 // value stands where "key = value;" puts one, so it is bound as deep.
-                if (depth + 1 > kMaxDepth || !_budget.value() || !_budget.bytes(key.size())) {
+                if (depth + 1 > kMaxDepth || !_budget.value() || !_budget.text(key.size())) {
                     return false;
                 }
                 item = Value(key);
@@ -834,6 +906,9 @@ private:
     bool array(int depth, Value* out)
     {
         ValueVector list;
+        if (!_budget.growingList()) {
+            return false;
+        }
         for (;;) {
             if (!skipBlank() || _p == _end) {
                 return false;
@@ -842,7 +917,7 @@ private:
                 break;
             }
             Value item;
-            if (!value(depth + 1, &item) || !skipBlank() || _p == _end) {
+            if (!_budget.room(&list) || !value(depth + 1, &item) || !skipBlank() || _p == _end) {
                 return false;
             }
             list.push_back(std::move(item));
@@ -877,15 +952,17 @@ private:
         return true;
     }
 
-    // A quoted or bare string; its bytes are taken from the budget before they are built.
-    bool string(std::string* out)
+    // A quoted or bare string, a dictionary's key or a value; what it takes is taken from
+    // the budget before it is built (for a key, the whole entry).
+    bool string(std::string* out, bool isKey)
     {
+        auto take = [&](uint64_t n) { return isKey ? _budget.entry(n) : _budget.text(n); };
         if (*_p != '"' && *_p != '\'') {
             const char* start = _p;
             while (_p != _end && isBare(*_p)) {
                 ++_p;
             }
-            if (_p == start || !_budget.bytes(static_cast<uint64_t>(_p - start))) {
+            if (_p == start || !take(static_cast<uint64_t>(_p - start))) {
                 return false;
             }
             out->assign(start, static_cast<size_t>(_p - start));
@@ -897,7 +974,7 @@ private:
         while (close != _end && *close != quote) {
             close += *close == '\\' && close + 1 != _end ? 2 : 1;
         }
-        if (close == _end || !_budget.bytes(static_cast<uint64_t>(close - start))) {
+        if (close == _end || !take(static_cast<uint64_t>(close - start))) {
             return false;
         }
         std::string text;

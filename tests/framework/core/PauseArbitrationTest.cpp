@@ -103,13 +103,14 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
         EXPECT_FALSE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
 
         WyxExtension::INTERNAL_WYX_setServicesLinks(installed);
-        // The banners pause with the snapshot and resume with it, told the reason.
+        // The banners pause with the snapshot and resume with it, for no reason of the
+        // game's: a banner's pause is the arbitration's own.
         if (c.exempt) {
             EXPECT_TRUE(g_banners.empty());
         } else {
             ASSERT_EQ(g_banners.size(), 2u);
-            EXPECT_EQ(g_banners[0], std::make_pair(false, c.reason));
-            EXPECT_EQ(g_banners[1], std::make_pair(true, c.reason));
+            EXPECT_EQ(g_banners[0], std::make_pair(false, uint32_t(App::PAUSE_UNKNOWN)));
+            EXPECT_EQ(g_banners[1], std::make_pair(true, uint32_t(App::PAUSE_UNKNOWN)));
         }
 
         ASSERT_EQ(asked.size(), 2u);
@@ -124,6 +125,12 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
 
 TEST_F(PauseTest, OverlappingReasonsAskWithChangedOnlyAtTheEdgesAndNoSnapshotOutlivesThePause) {
     InstallGameCallback();
+    const WyxExtension::ServicesLinks installed = WyxExtension::INTERNAL_WYX_servicesLinks();
+    WyxExtension::ServicesLinks recording = installed;
+    recording.pauseBanner = RecordPause;
+    recording.resumeBanner = RecordResume;
+    WyxExtension::INTERNAL_WYX_setServicesLinks(recording);
+    g_banners.clear();
     Pause(0x10000);
     EXPECT_TRUE(App::isGamePause());
     EXPECT_TRUE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
@@ -140,8 +147,12 @@ TEST_F(PauseTest, OverlappingReasonsAskWithChangedOnlyAtTheEdgesAndNoSnapshotOut
     EXPECT_EQ(asked[1].mask, 0x10001u);
     EXPECT_EQ(asked[2].mask, 1u);
     EXPECT_FALSE(App::isGamePause());
-    // The mask emptied through an exempt reason; the running game must not stay covered.
+    // The mask emptied through an exempt reason; the running game must not stay covered,
+    // and the banner paused with the snapshot resumes with its taking down.
     EXPECT_FALSE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());
+    WyxExtension::INTERNAL_WYX_setServicesLinks(installed);
+    EXPECT_EQ(g_banners, (std::vector<std::pair<bool, uint32_t>>{{false, uint32_t(App::PAUSE_UNKNOWN)},
+                                                                 {true, uint32_t(App::PAUSE_UNKNOWN)}}));
 }
 
 TEST_F(PauseTest, RefusedRequestsChangeNothingAndAskNobody) {

@@ -1,12 +1,19 @@
 // Platform utilities: bundle information and its caches, framework-bundle resource paths,
 // the development-build test, screen and safe area, localised strings with the Base
 // fallback, the helper singletons and the anchor-point move.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -153,6 +160,87 @@ TEST_F(PlatformUtilsTest, BundleInformationReadsEveryFormOfInfoPlist) {
         EXPECT_EQ(IOS_getVersionName(), f.found ? "1.4.2" : "") << f.name;
         EXPECT_EQ(IOS_getVersionCode(), f.found ? "412" : "") << f.name;
         EXPECT_STREQ(__c_ios_get_version(), f.found ? "1.4.2" : "") << f.name;
+    }
+}
+
+// Runs the query on a thread of its own; false when it has not answered within a generous
+// bound. A query left waiting on the FIFO is then let go by writers that open and close it
+// (each ends a wait at the open with an empty read), so the test ends either way.
+bool AnswersAtOnce(const std::function<void()>& query, const std::string& fifo) {
+    std::promise<void> done;
+    std::future<void> answered = done.get_future();
+    std::thread asking([&] {
+        query();
+        done.set_value();
+    });
+    const bool inTime = answered.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    while (answered.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    asking.join();
+    return inTime;
+}
+
+// Every file the bundle queries read is opened once, without waiting, and read only when it
+// is a regular file: anything else in its place (a FIFO, a link to one, a folder) answers at
+// once as a missing file does, never waiting for a writer.
+TEST_F(PlatformUtilsTest, BundleFilesThatAreNoRegularFilesAreAnsweredAtOnce) {
+    zvp::LocaleSettings l;
+    l.preferredLanguages = {"en"};
+    zvp::Locale::Set(l);
+    fs::create_directories(bundle_ / "en.lproj");
+    const struct {
+        const char* file;
+        std::string contents;
+        std::function<std::string()> ask;
+        std::string found, notFound;
+    } files[] = {
+        {"embedded.mobileprovision", "<key>get-task-allow</key><true/>",
+         [] { return std::to_string(IOS_isDevelopementBuild()); }, "1", "0"},
+        {"en.lproj/Localizable.strings", "\"hello\" = \"Hello\";",
+         [] { return std::string(Foundation_getNSLocalizedString("hello")); }, "Hello", "hello"},
+        {"Info.plist", InfoPlist("<key>CFBundleShortVersionString</key><string>1.4.2</string>\n"),
+         [] { return IOS_getVersionName(); }, "1.4.2", ""},
+    };
+    enum class Kind { Regular, Fifo, LinkToFifo, Folder, Missing };
+    const struct {
+        const char* name;
+        Kind kind;
+    } kinds[] = {
+        {"a regular file", Kind::Regular}, {"a FIFO", Kind::Fifo},     {"a link to a FIFO", Kind::LinkToFifo},
+        {"a folder", Kind::Folder},        {"missing", Kind::Missing},
+    };
+    const fs::path aside = bundle_ / "aside";
+    for (const auto& f : files) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(std::string(f.file) + " as " + k.name);
+            Forget();
+            std::error_code ec;
+            const fs::path path = bundle_ / f.file;
+            fs::remove_all(path, ec);
+            fs::remove_all(aside, ec);
+            fs::create_directories(aside);
+            std::string fifo = (aside / "fifo").string();
+            switch (k.kind) {
+            case Kind::Regular: WriteFile(path, f.contents); break;
+            case Kind::Fifo:
+                fifo = path.string();
+                ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                break;
+            case Kind::LinkToFifo:
+                ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+                fs::create_symlink(fifo, path);
+                break;
+            case Kind::Folder: fs::create_directories(path / "inside"); break;
+            case Kind::Missing: break;
+            }
+            netlib::AutoreleasePool pool;
+            std::string answer;
+            EXPECT_TRUE(AnswersAtOnce([&] { answer = f.ask(); }, fifo)) << "the query waited";
+            EXPECT_EQ(answer, k.kind == Kind::Regular ? f.found : f.notFound);
+            fs::remove_all(path, ec);
+        }
     }
 }
 

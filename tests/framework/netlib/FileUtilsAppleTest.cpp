@@ -31,9 +31,20 @@ std::string xmlPlist(const std::string& body)
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>\n";
 }
 
-// A binary property list from its objects (each already encoded), one-byte references and
-// two-byte offsets, the first object at the top.
-std::string binaryPlist(const std::vector<std::string>& objects, uint64_t top = 0)
+// A number as `width` big-endian bytes.
+std::string bigEndian(uint64_t v, int width)
+{
+    std::string out;
+    for (int shift = 8 * (width - 1); shift >= 0; shift -= 8) {
+        out += static_cast<char>((v >> shift) & 0xff);
+    }
+    return out;
+}
+
+// A binary property list from its objects (each already encoded, with references of
+// refSize bytes), the first object at the top; one-byte references and two-byte offsets
+// unless said otherwise.
+std::string binaryPlist(const std::vector<std::string>& objects, uint64_t top = 0, int offsetSize = 2, int refSize = 1)
 {
     std::string out = "bplist00";
     std::vector<size_t> offsets;
@@ -43,12 +54,11 @@ std::string binaryPlist(const std::vector<std::string>& objects, uint64_t top = 
     }
     const size_t table = out.size();
     for (size_t offset : offsets) {
-        out += static_cast<char>(offset >> 8);
-        out += static_cast<char>(offset & 0xff);
+        out += bigEndian(offset, offsetSize);
     }
     std::string trailer(32, '\0');
-    trailer[6] = 2;
-    trailer[7] = 1;
+    trailer[6] = static_cast<char>(offsetSize);
+    trailer[7] = static_cast<char>(refSize);
     auto put64 = [&](size_t at, uint64_t v) {
         for (int i = 7; i >= 0; --i) {
             trailer[at + static_cast<size_t>(i)] = static_cast<char>(v & 0xff);
@@ -386,9 +396,10 @@ namespace {
 
 // Lists at a bound of the reader, in each form it takes and as a tree: a dictionary whose "k"
 // holds arrays nested down to one leaf at the given depth (the root is at depth 0), a chain
-// of dictionaries whose innermost entry is a strings file's key alone, or an array of
-// empty strings that makes the list the given number of values.
-enum class Form { Xml, Binary, Text, TextKeyAlone };
+// of dictionaries whose innermost entry is a strings file's key alone, an array of empty
+// strings that makes the list the given number of values, or a strings file (entries without
+// braces) that does.
+enum class Form { Xml, Binary, Text, TextKeyAlone, TextWithoutBraces };
 
 std::string deepList(Form form, int depth)
 {
@@ -403,6 +414,8 @@ std::string deepList(Form form, int depth)
         return xmlPlist(out + "</dict>");
     case Form::Text:
         return "{ k = " + std::string(arrays, '(') + "leaf" + std::string(arrays, ')') + "; }";
+    case Form::TextWithoutBraces:
+        return "k = " + std::string(arrays, '(') + "leaf" + std::string(arrays, ')') + ";";
     case Form::TextKeyAlone:
         for (size_t i = 0; i < arrays; ++i) out += "{ k = ";
         out += "{ leaf; }";
@@ -430,7 +443,18 @@ Value deepTree(Form form, int depth)
     return Value(ValueMap{{"k", v}});
 }
 
+std::string entryKey(size_t i)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "k%zx", i);
+    return key;
+}
+
 // "k" holds values - 2 empty strings: the root, the array and the strings make the count.
+// A strings file holds values - 1 entries instead: the root and its entries make it. Each
+// is laid out as its writers lay it out, one value a line, and the binary one holds each
+// string as an object of its own: a list that stands for more than its bytes is bound by
+// what it builds (below).
 std::string wideList(Form form, size_t values)
 {
     const size_t n = values - 2;
@@ -443,17 +467,22 @@ std::string wideList(Form form, size_t values)
         return xmlPlist(out + "</array></dict>");
     case Form::Text:
     case Form::TextKeyAlone:
-        out.reserve(n * 3 + 16);
+        out.reserve(n * 8 + 16);
         out = "{ k = (";
-        for (size_t i = 0; i < n; ++i) out += "\"\",";
-        return out + "); }";
+        for (size_t i = 0; i < n; ++i) out += "\n    \"\",";
+        return out + "\n); }";
+    case Form::TextWithoutBraces:
+        out.reserve((n + 1) * 16);
+        for (size_t i = 0; i <= n; ++i) out += entryKey(i) + " = \"\";\n";
+        return out;
     case Form::Binary: {
-        // Every element refers to the one empty string; the array comes last, so that the
-        // other objects' offsets stay small.
-        std::string array = bytes({0xAF, 0x12});
-        for (int shift = 24; shift >= 0; shift -= 8) array += static_cast<char>((n >> shift) & 0xff);
-        array += std::string(n, '\x02');
-        return binaryPlist({bytes({0xD1, 1, 3}), bytes({0x51, 'k'}), bytes({0x50}), array});
+        // Three-byte references and offsets reach a million objects.
+        std::vector<std::string> objects{bytes({0xD1}) + bigEndian(1, 3) + bigEndian(2, 3), bytes({0x51, 'k'}),
+                                         bytes({0xAF, 0x12}) + bigEndian(n, 4)};
+        objects[2].reserve(objects[2].size() + 3 * n);
+        for (size_t i = 0; i < n; ++i) objects[2] += bigEndian(3 + i, 3);
+        objects.resize(n + 3, bytes({0x50}));
+        return binaryPlist(objects, 0, 3, 3);
     }
     }
     return out;
@@ -462,6 +491,44 @@ std::string wideList(Form form, size_t values)
 Value wideTree(size_t values)
 {
     return Value(ValueMap{{"k", Value(ValueVector(values - 2, Value("")))}});
+}
+
+// A binary list of `copies` references to one array (or dictionary) of 1,024 references to
+// one 16-byte string: about two kilobytes (twelve with the dictionary's keys) that stand for
+// a million strings, some hundred and seventy bytes each in memory.
+std::string sharedList(size_t copies, bool dictionary)
+{
+    const size_t inner = 1024;
+    std::vector<std::string> objects{bytes({0xAF, 0x11}) + bigEndian(copies, 2)};
+    const int refSize = dictionary ? 2 : 1;
+    for (size_t i = 0; i < copies; ++i) objects[0] += bigEndian(1, refSize);
+    objects.push_back(bytes({dictionary ? 0xDF : 0xAF, 0x11}) + bigEndian(inner, 2));
+    if (dictionary) {
+        for (size_t i = 0; i < inner; ++i) objects[1] += bigEndian(3 + i, refSize);
+    }
+    for (size_t i = 0; i < inner; ++i) objects[1] += bigEndian(2, refSize);
+    objects.push_back(bytes({0x5F, 0x10, 0x10}) + std::string(16, 's'));
+    if (dictionary) {
+        for (size_t i = 0; i < inner; ++i) {
+            const std::string key = entryKey(0x1000 + i);
+            objects.push_back(std::string(1, static_cast<char>(0x50 | key.size())) + key);
+        }
+    }
+    return binaryPlist(objects, 0, 2, refSize);
+}
+
+Value sharedTree(size_t copies, bool dictionary)
+{
+    const Value text(std::string(16, 's'));
+    Value inner;
+    if (dictionary) {
+        ValueMap entries;
+        for (size_t i = 0; i < 1024; ++i) entries.emplace(entryKey(0x1000 + i), text);
+        inner = Value(std::move(entries));
+    } else {
+        inner = Value(ValueVector(1024, text));
+    }
+    return Value(ValueVector(copies, inner));
 }
 
 Value Strings(std::initializer_list<const char*> items)
@@ -577,38 +644,73 @@ TEST_F(PropertyListTest, DepthAndValueCountAreOneBoundForEveryFormAndTheWriter)
     const std::string path = documents / "bound.plist";
     constexpr int depth = plist::kMaxDepth;
     constexpr size_t values = plist::kMaxValues;
+    enum class Bound { Depth, Values, Built };
     const struct {
         const char* name;
         Form form;
-        bool wide;
+        Bound bound;
+        bool dictionaries = false; // what a shared list shares
     } cases[] = {
-        {"XML depth", Form::Xml, false},   {"binary depth", Form::Binary, false},
-        {"text depth", Form::Text, false}, {"text depth of a key alone", Form::TextKeyAlone, false},
-        {"XML values", Form::Xml, true},   {"binary values", Form::Binary, true},
-        {"text values", Form::Text, true},
+        {"XML depth", Form::Xml, Bound::Depth},
+        {"binary depth", Form::Binary, Bound::Depth},
+        {"text depth", Form::Text, Bound::Depth},
+        {"text depth of a key alone", Form::TextKeyAlone, Bound::Depth},
+        {"strings file depth", Form::TextWithoutBraces, Bound::Depth},
+        {"XML values", Form::Xml, Bound::Values},
+        {"binary values", Form::Binary, Bound::Values},
+        {"text values", Form::Text, Bound::Values},
+        {"strings file values", Form::TextWithoutBraces, Bound::Values},
+        // The one over: 2,120 bytes that built 176 MiB, and 12 KB that built more.
+        {"binary arrays shared", Form::Binary, Bound::Built},
+        {"binary dictionaries shared", Form::Binary, Bound::Built, true},
     };
     // Built once: a million values take a while to make.
     const Value wide[] = {wideTree(values), wideTree(values + 1)};
     for (const auto& c : cases) {
         for (const bool over : {false, true}) {
             const std::string name = std::string(c.name) + (over ? ", one over the bound" : ", at the bound");
-            const std::string file = c.wide ? wideList(c.form, values + over) : deepList(c.form, depth + over);
-            const Value deep = c.wide ? Value() : deepTree(c.form, depth + over);
-            const Value& tree = c.wide ? wide[over] : deep;
+            std::string file;
+            Value own;
+            const Value* tree = &own;
+            switch (c.bound) {
+            case Bound::Depth:
+                file = deepList(c.form, depth + over);
+                own = deepTree(c.form, depth + over);
+                break;
+            case Bound::Values:
+                file = wideList(c.form, values + over);
+                tree = c.form == Form::TextWithoutBraces ? nullptr : &wide[over];
+                break;
+            case Bound::Built:
+                // Within the bound: a few copies of the same still read whole.
+                file = sharedList(over ? (c.dictionaries ? 1000 : 1023) : 32, c.dictionaries);
+                own = over ? Value() : sharedTree(32, c.dictionaries);
+                break;
+            }
             Value read;
             ASSERT_EQ(plist::parse(file.data(), file.size(), &read), !over) << name;
-            if (!over) {
-                ASSERT_TRUE(read == tree) << name;
+            if (!over && tree != nullptr) {
+                ASSERT_TRUE(read == *tree) << name;
+            } else if (!over) {
+                // A million entries of their own: their count and a few of them.
+                ASSERT_EQ(read.getType(), Value::Type::MAP) << name;
+                const ValueMap& entries = read.asValueMap();
+                ASSERT_EQ(entries.size(), values - 1) << name;
+                for (const size_t i : {size_t(0), values / 2, values - 2}) {
+                    ASSERT_EQ(entries.count(entryKey(i)), 1u) << name << " " << i;
+                    EXPECT_EQ(entries.at(entryKey(i)), Value("")) << name << " " << i;
+                }
             }
-            // The wide tree is the same in every form: it is written once.
-            if (c.wide && c.form != Form::Xml) {
+            // The wide tree is written once, as XML holds it; what a small file stands for is no
+            // bound of the writer's.
+            if (c.bound == Bound::Built || (c.bound == Bound::Values && c.form != Form::Xml)) {
                 continue;
             }
             std::remove(path.c_str());
-            EXPECT_EQ(fu->writeValueMapToFile(tree.asValueMap(), path), !over) << name;
+            EXPECT_EQ(fu->writeValueMapToFile(tree->asValueMap(), path), !over) << name;
             EXPECT_EQ(fu->isFileExist(path), !over) << name;
             if (!over) {
-                EXPECT_TRUE(Value(fu->getValueMapFromFile(path)) == tree) << name;
+                EXPECT_TRUE(Value(fu->getValueMapFromFile(path)) == *tree) << name;
             }
         }
     }

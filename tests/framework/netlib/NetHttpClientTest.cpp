@@ -39,6 +39,13 @@ protected:
         return "http://127.0.0.1:" + std::to_string(peer->port()) + path;
     }
 
+    // The completion's log line: what was fetched, without its query.
+    static std::string completed(const std::string& path, bool immediate)
+    {
+        return std::string("[NetHttpClient] : ") + (immediate ? "GET immediate " : "GET ") +
+               url(path.substr(0, path.find('?'))) + " completed\n";
+    }
+
     netlib::network::HttpDataCallback dataInto(Calls* calls)
     {
         return [calls](char* data, uint32_t size) {
@@ -62,7 +69,7 @@ protected:
         testing::internal::CaptureStdout();
         facade->RequestUrl(url(path), withData ? dataInto(calls) : nullptr, withStatus ? statusInto(calls) : nullptr,
                            type, immediate);
-        const std::string marker = std::string(immediate ? "GET immediate test1" : "GET test1") + " completed";
+        const std::string marker = completed(path, immediate);
         std::string printed;
         // The log line of the completion tells that the answer has been handled.
         nettest::tickUntil([&] {
@@ -90,10 +97,7 @@ TEST_F(NetHttpClientTest, SuccessGivesStatusThenData)
         const std::string printed = request("/hello", &calls, true, true, HttpRequest::Type::GET, immediate, 2);
         EXPECT_EQ(calls.events, (std::vector<std::string>{"status 0", "data 11"}));
         EXPECT_EQ(calls.body, "hello world");
-        EXPECT_NE(printed.find(immediate ? "[NetHttpClient] : GET immediate test1 completed\n"
-                                         : "[NetHttpClient] : GET test1 completed\n"),
-                  std::string::npos)
-            << printed;
+        EXPECT_NE(printed.find(completed("/hello", immediate)), std::string::npos) << printed;
         EXPECT_NE(printed.find("[NetHttpClient] : response code: 200\n"), std::string::npos);
     }
 }
@@ -111,12 +115,43 @@ TEST_F(NetHttpClientTest, FailureIsLoggedAndGivesOnlyTheStatus)
     Calls calls;
     const std::string printed = request("/status/404", &calls, true, true, HttpRequest::Type::GET, true, 1);
     EXPECT_EQ(calls.events, (std::vector<std::string>{"status -1"}));
-    EXPECT_NE(printed.find("[NetHttpClient] : GET immediate test1 completed\n"
-                           "[NetHttpClient] : response code: 404\n"
-                           "[NetHttpClient] : response failed\n"
-                           "[NetHttpClient] : error buffer: "),
+    EXPECT_NE(printed.find(completed("/status/404", true) + "[NetHttpClient] : response code: 404\n"
+                                                            "[NetHttpClient] : response failed\n"
+                                                            "[NetHttpClient] : error buffer: "),
               std::string::npos)
         << printed;
+}
+
+// The line names what was fetched, and nothing of what the address carries beside it: no
+// query, no fragment, no user name or password.
+TEST_F(NetHttpClientTest, TheCompletionNamesTheAddressWithoutWhatItCarries)
+{
+    const std::string address = "127.0.0.1:" + std::to_string(peer->port());
+    const struct {
+        const char* name;
+        std::string url;
+        std::string shown;
+    } cases[] = {
+        {"a query and a fragment", url("/hello?token=hidden#hidden"), url("/hello")},
+        {"a user and a password", "http://user:hidden@" + address + "/hello", url("/hello")},
+        {"a user and no path", "http://hidden@" + address + "?q=hidden", "http://" + address},
+    };
+    for (const auto& c : cases) {
+        Calls calls;
+        testing::internal::CaptureStdout();
+        facade->RequestUrl(c.url, nullptr, statusInto(&calls), HttpRequest::Type::GET, true);
+        std::string printed;
+        nettest::tickUntil([&] {
+            printed += testing::internal::GetCapturedStdout();
+            testing::internal::CaptureStdout();
+            return !calls.events.empty();
+        });
+        printed += testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find("[NetHttpClient] : GET immediate " + c.shown + " completed\n"), std::string::npos)
+            << c.name << "\n"
+            << printed;
+        EXPECT_EQ(printed.find("hidden"), std::string::npos) << c.name << "\n" << printed;
+    }
 }
 
 TEST_F(NetHttpClientTest, EitherCallbackMayBeMissing)
