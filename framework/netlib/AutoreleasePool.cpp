@@ -17,6 +17,9 @@ constexpr size_t kStackReserve = 10;
 std::mutex g_managerCreation;
 // The manager's drain at the end of every turn of the platform's run loop, while it exists.
 uint64_t g_turnEndDrain = 0;
+// Set as the library goes: a manager made after that, in the last moments, adds no drain to
+// the platform, which may outlive this library's code.
+bool g_going = false;
 } // namespace
 
 std::atomic<PoolManager*> PoolManager::s_singleInstance{nullptr};
@@ -28,7 +31,11 @@ namespace {
 // load. An autorelease after that, in the last moments of a process, makes a new one.
 struct ManagerReclaim {
     ManagerReclaim() = default;
-    ~ManagerReclaim() { PoolManager::destroyInstance(); }
+    ~ManagerReclaim()
+    {
+        PoolManager::destroyInstance();
+        g_going = true;
+    }
     ManagerReclaim(const ManagerReclaim&) = delete;
     ManagerReclaim& operator=(const ManagerReclaim&) = delete;
 };
@@ -98,7 +105,9 @@ PoolManager* PoolManager::getInstance()
         }
         new AutoreleasePool("netlib autorelease pool", manager);
         s_singleInstance.store(manager, std::memory_order_release);
-        g_turnEndDrain = zvp::RunLoop::AddTurnEndObserver(drainAtTurnEnd);
+        if (!g_going) {
+            g_turnEndDrain = zvp::RunLoop::AddTurnEndObserver(drainAtTurnEnd);
+        }
     }
     return manager;
 }
