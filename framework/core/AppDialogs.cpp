@@ -246,7 +246,7 @@ void IOS_showToast(const std::string& text, float delaySeconds, float durationSe
 
 void IOS_showURL(const char* url) {
     const std::string text = url ? url : "";
-    zvp::UIApplicationShared::OpenURL(text, [text](bool success) {
+    INTERNAL_WYX_openURL(text, [text](bool success) {
         if (!success) zvp::SystemLog(("Failed to open URL: " + text).c_str());
     });
 }

@@ -25,8 +25,8 @@ unsigned long __wyx_c_supported_app_orientaion();
 int __wyx_c_need_to_release_resource_mem_warning();
 void __c_wyx_ios_on_vc_state_callback(void* viewController, int state);
 // The framework text of an id (GetString8's), "" for an id no table holds: zero-terminated
-// UTF-8 owned by the framework, valid until the current autorelease pool drains (the
-// framework's per-frame update) whatever is asked meanwhile.
+// UTF-8 owned by the framework, valid until the current autorelease pool drains (at the end
+// of the platform run loop's turn, or in the framework's tick) whatever is asked meanwhile.
 const char* __c_ios_get_str_id(int id);
 
 // The game's frame boundary: runs at most one event of the GL-native queue.

@@ -106,7 +106,7 @@ void iOS_IntroVideo::playKavoSplashScreen() {
 
     avPlayer = zvp::Player::Create(path);
     avPlayer->SetActionAtItemEnd(zvp::Player::ActionAtItemEndNone); // the last picture stays
-    videoLayer = std::make_shared<zvp::PlayerLayer>(avPlayer);
+    videoLayer = zvp::PlayerLayer::Create(avPlayer);
 
     WyxExtension::INTERNAL_WYX_runOnMain([weak] {
         auto self = weak.lock();

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/uikit/Application.h"
+
 namespace WyxExtension {
 namespace {
 
@@ -107,6 +109,14 @@ void INTERNAL_WYX_runOnMainAfter(double seconds, zvp::MainQueue::Block block) {
     TheTies();
     g_queuedOnMain = true;
     zvp::MainQueue::AsyncAfter(&g_mainQueueOwner, seconds, std::move(block));
+}
+
+void INTERNAL_WYX_openURL(const std::string& url, std::function<void(bool success)> completion) {
+    if (completion) {
+        TheTies();
+        g_queuedOnMain = true;
+    }
+    zvp::UIApplicationShared::OpenURL(&g_mainQueueOwner, url, std::move(completion));
 }
 
 std::shared_ptr<zvp::Timer> INTERNAL_WYX_scheduleTimer(double interval, bool repeats, zvp::Timer::Callback callback) {

@@ -27,6 +27,10 @@ void INTERNAL_WYX_removeObserver(zvp::NotificationCenter::Token token);
 void INTERNAL_WYX_runOnMain(zvp::MainQueue::Block block);
 void INTERNAL_WYX_runOnMainAfter(double seconds, zvp::MainQueue::Block block);
 
+// UIApplicationShared::OpenURL: a completion that has not run when the framework is unloaded
+// is dropped.
+void INTERNAL_WYX_openURL(const std::string& url, std::function<void(bool success)> completion);
+
 // Timer::Scheduled: invalidated when the framework is unloaded.
 std::shared_ptr<zvp::Timer> INTERNAL_WYX_scheduleTimer(double interval, bool repeats, zvp::Timer::Callback callback);
 

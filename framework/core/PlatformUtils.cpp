@@ -398,9 +398,9 @@ void setAnchorPoint(V2 anchor, void* view) {
 // ---- Plain-function exports -------------------------------------------------------------------
 
 namespace {
-// One answer handed to the host, released when the current autorelease pool drains (the
-// framework's per-frame update), so that each result stays valid until then whatever is
-// asked next.
+// One answer handed to the host, released when the current autorelease pool drains (at the
+// end of the platform run loop's turn, or in the framework's tick), so that each result stays
+// valid until then whatever is asked next.
 struct PooledText : netlib::Ref {
     std::string utf8;
     std::u16string utf16;

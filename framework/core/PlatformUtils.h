@@ -80,7 +80,8 @@ const char* INTERNAL_WYX_pooledText(std::string utf8);
 
 // Plain-function exports for hosts that bind by symbol name (C linkage, found with dlsym).
 // Each text is zero-terminated UTF-8 owned by the framework, valid until the current
-// autorelease pool drains (the framework's per-frame update) whatever is asked meanwhile.
+// autorelease pool drains (at the end of the platform run loop's turn, or in the framework's
+// tick) whatever is asked meanwhile.
 extern "C" {
 const char* __c_ios_get_idfa();
 const char* __c_ios_get_version();
@@ -133,7 +134,8 @@ private:
 };
 
 // The localised text of a key (empty fallback), owned by the framework and valid until the
-// current autorelease pool drains (the framework's per-frame update).
+// current autorelease pool drains (at the end of the platform run loop's turn, or in the
+// framework's tick).
 const char* Foundation_getNSLocalizedString(const char* key);
 // The same text as zero-terminated UTF-16 little-endian.
 void* Foundation_getNSLocalizedString_utf16(const char* key);

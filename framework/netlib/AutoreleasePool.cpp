@@ -7,6 +7,7 @@
 #include <new>
 
 #include "framework/netlib/Ref.h"
+#include "platform/runloop/RunLoop.h"
 
 namespace netlib {
 
@@ -14,6 +15,11 @@ namespace {
 constexpr size_t kPoolReserve = 150;
 constexpr size_t kStackReserve = 10;
 std::mutex g_managerCreation;
+// The manager's drain at the end of every turn of the platform's run loop, while it exists.
+uint64_t g_turnEndDrain = 0;
+// Set as the library goes: a manager made after that, in the last moments, adds no drain to
+// the platform, which may outlive this library's code.
+bool g_going = false;
 } // namespace
 
 std::atomic<PoolManager*> PoolManager::s_singleInstance{nullptr};
@@ -25,7 +31,11 @@ namespace {
 // load. An autorelease after that, in the last moments of a process, makes a new one.
 struct ManagerReclaim {
     ManagerReclaim() = default;
-    ~ManagerReclaim() { PoolManager::destroyInstance(); }
+    ~ManagerReclaim()
+    {
+        PoolManager::destroyInstance();
+        g_going = true;
+    }
     ManagerReclaim(const ManagerReclaim&) = delete;
     ManagerReclaim& operator=(const ManagerReclaim&) = delete;
 };
@@ -95,6 +105,9 @@ PoolManager* PoolManager::getInstance()
         }
         new AutoreleasePool("netlib autorelease pool", manager);
         s_singleInstance.store(manager, std::memory_order_release);
+        if (!g_going) {
+            g_turnEndDrain = zvp::RunLoop::AddTurnEndObserver(drainAtTurnEnd);
+        }
     }
     return manager;
 }
@@ -106,8 +119,21 @@ void PoolManager::destroyInstance()
     if (manager == nullptr) {
         return;
     }
+    // Taken back first (waiting for a turn's end under way): the library may be going.
+    zvp::RunLoop::RemoveTurnEndObserver(g_turnEndDrain);
+    g_turnEndDrain = 0;
     delete manager;
     s_singleInstance.store(nullptr, std::memory_order_release);
+}
+
+// What is autoreleased on the main thread goes at the end of the run loop's turn, where the
+// platform's own pool goes: a host that never runs the runtime's tick (most programs) would
+// otherwise keep every text it was handed until the process ends.
+void PoolManager::drainAtTurnEnd()
+{
+    if (PoolManager* manager = s_singleInstance.load(std::memory_order_acquire)) {
+        manager->getCurrentPool()->clear();
+    }
 }
 
 PoolManager::PoolManager()

@@ -1,6 +1,7 @@
 #pragma once
 // Delayed releases: an object handed to the current pool is released once when the pool is
-// cleared, which the runtime's tick does once per frame on the main thread.
+// cleared, which happens on the main thread at the end of every turn of the platform's run
+// loop, and in the runtime's tick.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -44,7 +45,8 @@ private:
 class PoolManager {
 public:
     // Created once on first use, also when two threads ask at once; it starts with one
-    // pool named "netlib autorelease pool".
+    // pool named "netlib autorelease pool". While it exists, its current pool is cleared at
+    // the end of every turn of the platform's run loop.
     static PoolManager* getInstance();
     // Destroys every pool still on the stack, from the top down; a later getInstance
     // creates a fresh manager.
@@ -63,6 +65,7 @@ private:
 
     void push(AutoreleasePool* pool);
     void pop();
+    static void drainAtTurnEnd();
 
     static std::atomic<PoolManager*> s_singleInstance;
 

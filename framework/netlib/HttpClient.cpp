@@ -234,6 +234,7 @@ void HttpClient::destroyInstance()
         std::lock_guard<std::mutex> lock(client->_schedulerMutex);
         if (client->_scheduler != nullptr) {
             client->_scheduler->unscheduleAllForTarget(client);
+            client->_scheduler->release();
         }
         client->_scheduler = nullptr;
     }
@@ -257,6 +258,11 @@ HttpClient::HttpClient()
     std::memset(_responseMessage, 0, sizeof(_responseMessage));
     NetworkMgr* manager = NetworkMgr::getInstance();
     _scheduler = manager != nullptr ? manager->getScheduler() : nullptr;
+    // Held: the runtime's manager, and its scheduler with it, goes when the library is
+    // unloaded, and a worker may still queue a response then.
+    if (_scheduler != nullptr) {
+        _scheduler->retain();
+    }
     increaseThreadCount();
 }
 

@@ -27,6 +27,24 @@ std::recursive_mutex s_creationMutex;
 // creation finds the manager under construction instead of creating a second one.
 NetworkMgr* s_underConstruction = nullptr;
 
+// The manager is made on first use (the tick, a log line, a request) and kept for as long as
+// the runtime is loaded; a host may unload the library (dlclose), so its going ends the
+// manager and what it owns, instead of leaving them behind on every load. What they release
+// into the autorelease pool goes with the pool.
+struct NetworkMgrReclaim {
+    NetworkMgrReclaim() = default;
+    ~NetworkMgrReclaim()
+    {
+        if (NetworkMgr* manager = s_SharedNetworkMgr.load(std::memory_order_acquire)) {
+            manager->release();
+        }
+        PoolManager::destroyInstance();
+    }
+    NetworkMgrReclaim(const NetworkMgrReclaim&) = delete;
+    NetworkMgrReclaim& operator=(const NetworkMgrReclaim&) = delete;
+};
+const NetworkMgrReclaim g_networkMgrReclaim;
+
 } // namespace
 
 NetworkMgr* NetworkMgr::getInstance()

@@ -374,7 +374,7 @@ void Wyx_IOS_IAU::onForceTriggerIAUDialog(int flag) {
 
 void Wyx_IOS_IAU::openAppStoreWithAppID(const std::string& appId) {
     const std::string url = INTERNAL_iOS_reviewPageURL(appId);
-    zvp::UIApplicationShared::OpenURL(url, [url](bool success) {
+    INTERNAL_WYX_openURL(url, [url](bool success) {
         if (!success) INTERNAL_WYX_logError("IAU : could not open %s", url.c_str());
     });
 }

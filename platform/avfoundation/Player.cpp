@@ -443,6 +443,12 @@ std::vector<std::weak_ptr<PlayerLayer>>& LayersOnViews() {
 }
 } // namespace
 
+std::shared_ptr<PlayerLayer> PlayerLayer::Create(std::shared_ptr<Player> player) {
+    return std::shared_ptr<PlayerLayer>(new PlayerLayer(std::move(player)));
+}
+
+PlayerLayer::~PlayerLayer() = default;
+
 void PlayerLayer::AddToView(const std::shared_ptr<View>& view) {
     RemoveFromSuperlayer();
     superlayer_ = view;

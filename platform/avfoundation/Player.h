@@ -152,7 +152,11 @@ private:
 // gravity and place are kept.
 class PlayerLayer : public Object {
 public:
-    explicit PlayerLayer(std::shared_ptr<Player> player) : player_(std::move(player)) {}
+    // Made here only: the platform keeps a weak hold on a layer it shows, so the code that
+    // ends the layer's shared ownership must be the platform's own, not that of a library
+    // that made it and may be unloaded before that hold goes.
+    static std::shared_ptr<PlayerLayer> Create(std::shared_ptr<Player> player);
+    ~PlayerLayer() override;
 
     std::shared_ptr<Player> GetPlayer() const { return player_; }
     Rect Frame() const { return frame_; }
@@ -171,6 +175,8 @@ public:
     static std::vector<std::shared_ptr<PlayerLayer>> OnScreen();
 
 private:
+    explicit PlayerLayer(std::shared_ptr<Player> player) : player_(std::move(player)) {}
+
     std::shared_ptr<Player> player_;
     Rect frame_;
     std::string gravity_ = kLayerVideoGravityResizeAspect;

@@ -1,6 +1,7 @@
 #include "platform/dispatch/MainQueue.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -37,10 +38,21 @@ struct QueueState {
     std::thread::id mainId;
 };
 
+// Made on first use and kept for the life of the process, so that it serves to the very end
+// of an exit. The queries below do not make it: a library that asks whether it runs on the
+// main thread while it is unloaded leaves nothing behind.
+std::atomic<QueueState*> g_store{nullptr};
+
 QueueState& QueueStore() {
-    static QueueState* s = new QueueState();
+    QueueState* s = g_store.load(std::memory_order_acquire);
+    if (s) return *s;
+    auto* made = new QueueState();
+    if (g_store.compare_exchange_strong(s, made, std::memory_order_acq_rel)) return *made;
+    delete made;
     return *s;
 }
+
+QueueState* ExistingStore() { return g_store.load(std::memory_order_acquire); }
 
 } // namespace
 
@@ -65,9 +77,11 @@ void MainQueue::AsyncAfter(const void* owner, double seconds, Block block) {
 
 size_t MainQueue::DropOwnedBy(const void* owner) {
     if (!owner) return 0;
+    QueueState* store = ExistingStore();
+    if (!store) return 0;
     std::vector<Block> dropped;
     {
-        QueueState& s = QueueStore();
+        QueueState& s = *store;
         std::lock_guard<std::mutex> g(s.lock);
         auto takeOut = [&](auto& blocks) {
             for (auto it = blocks.begin(); it != blocks.end();) {
@@ -113,13 +127,17 @@ void MainQueue::BindMainThread() {
 }
 
 bool MainQueue::IsMainThread() {
-    QueueState& s = QueueStore();
+    QueueState* store = ExistingStore();
+    if (!store) return false;
+    QueueState& s = *store;
     std::lock_guard<std::mutex> g(s.lock);
     return s.haveMain && s.mainId == std::this_thread::get_id();
 }
 
 bool MainQueue::IsOtherThread() {
-    QueueState& s = QueueStore();
+    QueueState* store = ExistingStore();
+    if (!store) return false;
+    QueueState& s = *store;
     std::lock_guard<std::mutex> g(s.lock);
     return s.haveMain && s.mainId != std::this_thread::get_id();
 }
@@ -164,13 +182,17 @@ size_t MainQueue::Drain() {
 }
 
 size_t MainQueue::PendingCount() {
-    QueueState& s = QueueStore();
+    QueueState* store = ExistingStore();
+    if (!store) return 0;
+    QueueState& s = *store;
     std::lock_guard<std::mutex> g(s.lock);
     return s.ready.size() + s.delayed.size();
 }
 
 double MainQueue::NextDelayedTime() {
-    QueueState& s = QueueStore();
+    QueueState* store = ExistingStore();
+    if (!store) return -1.0;
+    QueueState& s = *store;
     std::lock_guard<std::mutex> g(s.lock);
     double best = -1.0;
     for (const Delayed& d : s.delayed) {
@@ -182,8 +204,8 @@ double MainQueue::NextDelayedTime() {
 void MainQueue::Reset() {
     std::deque<Ready> ready;
     std::vector<Delayed> delayed;
-    {
-        QueueState& s = QueueStore();
+    if (QueueState* store = ExistingStore()) {
+        QueueState& s = *store;
         std::lock_guard<std::mutex> g(s.lock);
         ready.swap(s.ready);
         delayed.swap(s.delayed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "platform/dispatch/MainQueue.h"
 #include "platform/time/HostClock.h"
@@ -12,6 +13,41 @@ namespace {
 constexpr double kMinInterval = 0.0001;
 // See the main queue: an instant that falls on a fixed-step frame is due in that frame.
 constexpr double kRunLoopDueSlack = 1e-6;
+
+struct TurnEnd {
+    uint64_t id;
+    RunLoop::TurnEndObserver block;
+    bool removed = false;
+};
+
+// Made when the platform library loads, not on first use, so that it is destroyed after every
+// library that depends on this one (a library's observers go with its own teardown).
+struct TurnEnds {
+    // Held while the observers run: a removal from another thread waits for them; the
+    // thread that runs them may remove one (itself included) from inside.
+    std::recursive_mutex lock;
+    std::vector<std::unique_ptr<TurnEnd>> observers;
+    const TurnEnd* running = nullptr;
+    uint64_t nextId = 1;
+};
+TurnEnds g_turnEnds;
+
+void EndTurn() {
+    std::lock_guard guard(g_turnEnds.lock);
+    auto& observers = g_turnEnds.observers;
+    // By index: an observer may add another, which then runs in this turn too.
+    for (size_t i = 0; i < observers.size(); ++i) {
+        TurnEnd* observer = observers[i].get();
+        if (observer->removed) continue;
+        g_turnEnds.running = observer;
+        observer->block();
+        g_turnEnds.running = nullptr;
+    }
+    std::vector<std::unique_ptr<TurnEnd>> removed;
+    for (auto& observer : observers)
+        if (observer->removed) removed.push_back(std::move(observer));
+    std::erase(observers, nullptr);
+}
 
 } // namespace
 
@@ -86,7 +122,35 @@ size_t RunLoop::RunOnce() {
     }
     timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [](const auto& t) { return !t->IsValid(); }),
                   timers_.end());
+    EndTurn();
     return ran;
+}
+
+uint64_t RunLoop::AddTurnEndObserver(TurnEndObserver observer) {
+    std::lock_guard guard(g_turnEnds.lock);
+    const uint64_t id = g_turnEnds.nextId++;
+    if (observer) g_turnEnds.observers.push_back(std::make_unique<TurnEnd>(TurnEnd{id, std::move(observer)}));
+    return id;
+}
+
+void RunLoop::RemoveTurnEndObserver(uint64_t id) {
+    std::unique_ptr<TurnEnd> gone; // destroyed once the lock is let go
+    std::lock_guard guard(g_turnEnds.lock);
+    auto& observers = g_turnEnds.observers;
+    for (auto& observer : observers)
+        if (observer->id == id) observer->removed = true;
+    // From inside a turn's end (this thread's, since the lock is held), that turn's end
+    // erases it once its observers have run.
+    if (g_turnEnds.running) return;
+    for (auto& observer : observers)
+        if (observer->removed) gone = std::move(observer);
+    std::erase(observers, nullptr);
+}
+
+size_t RunLoop::TurnEndObserverCount() {
+    std::lock_guard guard(g_turnEnds.lock);
+    return static_cast<size_t>(std::count_if(g_turnEnds.observers.begin(), g_turnEnds.observers.end(),
+                                             [](const auto& observer) { return !observer->removed; }));
 }
 
 size_t RunLoop::TimerCount() const {

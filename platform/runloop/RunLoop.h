@@ -54,9 +54,21 @@ public:
 
     void AddTimer(const std::shared_ptr<Timer>& timer);
 
-    // One tick: drain the main queue, then fire the due timers in order of their instants.
-    // Returns the number of blocks and timer callbacks run.
+    // One tick: drain the main queue, fire the due timers in order of their instants, then
+    // end the turn (below). Returns the number of blocks and timer callbacks run.
     size_t RunOnce();
+
+    // What runs at the end of every turn of the main run loop, after its timers, in the order
+    // added: where the objects autoreleased during the turn are released (a library drains
+    // its autorelease pool here). Any thread may add and remove. Once the removal returns the
+    // observer is not called again: a removal from another thread waits for a turn's end
+    // under way, and one from inside the observer itself lets it finish first. Its block is
+    // destroyed by the removal, or as the turn's end under way finishes. Adding and removing make nothing that
+    // stays: a library unloaded with the platform library leaves nothing behind.
+    using TurnEndObserver = std::function<void()>;
+    static uint64_t AddTurnEndObserver(TurnEndObserver observer);
+    static void RemoveTurnEndObserver(uint64_t id);
+    static size_t TurnEndObserverCount();
 
     // Timers still scheduled.
     size_t TimerCount() const;

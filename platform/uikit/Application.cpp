@@ -141,6 +141,10 @@ const char* UIApplicationShared::DescribeURLRefusal(URLRefusal why) {
 }
 
 void UIApplicationShared::OpenURL(const std::string& url, std::function<void(bool)> completion) {
+    OpenURL(nullptr, url, std::move(completion));
+}
+
+void UIApplicationShared::OpenURL(const void* owner, const std::string& url, std::function<void(bool)> completion) {
     {
         std::lock_guard lock(g_urlMutex);
         g_openedURLs.push_back(url);
@@ -159,7 +163,7 @@ void UIApplicationShared::OpenURL(const std::string& url, std::function<void(boo
     const bool ok = why == URLRefusal::None;
     if (completion) {
         // The platform reports the outcome later, on the main queue.
-        uikit_detail::DispatchAsyncMain([completion = std::move(completion), ok] { completion(ok); });
+        uikit_detail::DispatchAsyncMain(owner, [completion = std::move(completion), ok] { completion(ok); });
     }
     if (!ok) TellNotOpened(url, why, 0);
 }

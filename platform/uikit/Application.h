@@ -51,6 +51,10 @@ public:
     // the PATH) started without a shell; other schemes stay recorded only. The completion
     // is told whether the URL was opened: true only when the desktop's opener started.
     static void OpenURL(const std::string& url, std::function<void(bool success)> completion);
+    // The same for a caller that may go away before its completion runs (a library that may
+    // be unloaded): the completion waits on the main queue as the owner's, so that
+    // MainQueue::DropOwnedBy takes it back.
+    static void OpenURL(const void* owner, const std::string& url, std::function<void(bool success)> completion);
     static std::vector<std::string> OpenedURLs();
     static void ClearOpenedURLs();
     static void SetDesktopURLOpeningEnabled(bool enabled);

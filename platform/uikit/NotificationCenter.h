@@ -1,7 +1,16 @@
 #pragma once
 // The process's notification centre. Observers are called in the order they were added;
 // posting is synchronous on the posting thread, and an observer registered for the main
-// queue that is posted to from another thread is called on the main queue instead.
+// queue that is posted to from another thread is called on the main queue instead. Any
+// thread may post, add and remove.
+//
+// Once RemoveObserver returns, the observer is never called again, on any thread: a removal
+// waits for the observer's deliveries under way on other threads, and its block is destroyed
+// before the removal returns (or, when the observer removes itself from inside its own
+// delivery, as that delivery ends). So a library may remove its observers as it is unloaded,
+// whatever is posted meanwhile. A delivery must therefore not wait for the thread that
+// removes its observer.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -46,17 +55,16 @@ public:
     void RemoveAllObservers();
 
 private:
-    struct Entry {
-        Token token;
-        std::string name;
-        const void* object;
-        DeliveryQueue queue;
-        std::shared_ptr<Block> block;
-    };
-    bool StillRegistered(Token token) const;
+    struct Entry;
+    // Calls the entry's block unless it was removed; the removal waits while this runs.
+    void Deliver(const std::shared_ptr<Entry>& entry, const Notification& note);
+    // Marks the entries removed, waits for their deliveries on other threads and destroys
+    // their blocks (those delivered on this thread go as their delivery ends).
+    void Retire(const std::vector<std::shared_ptr<Entry>>& retired, std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
+    std::condition_variable deliveryEnded_;
+    std::vector<std::shared_ptr<Entry>> entries_;
     Token next_ = 1;
 };
 

@@ -314,7 +314,7 @@ TEST_F(PlayerTest, TheSoundTrackIsHeardInStepWhateverTheGamesOutputDoes) {
 TEST_F(PlayerTest, TheLayerShowsThePictureOfThePlayersTimeOnceOnAView) {
     auto player = Player::Create(path);
     ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay) << player->CurrentItem()->Error();
-    auto layer = std::make_shared<PlayerLayer>(player);
+    auto layer = PlayerLayer::Create(player);
     EXPECT_TRUE(PlayerLayer::OnScreen().empty());
     auto view = std::make_shared<zvp::View>(zvp::Rect(0, 0, 64, 36));
     layer->AddToView(view);
@@ -396,7 +396,7 @@ TEST_F(PlayerTest, NothingOfAMovieStaysOnceItEndedAndItsLayerLeft) {
         zvp::audio::FlushOutput(); // the speaker's stream starts again with the clock; nothing listens
         {
             auto player = Player::Create(withSound);
-            auto layer = std::make_shared<PlayerLayer>(player);
+            auto layer = PlayerLayer::Create(player);
             layer->AddToView(std::make_shared<zvp::View>(zvp::Rect(0, 0, 64, 36)));
             const auto observer = NotificationCenter::Default().AddObserver(
                 zvp::kPlayerItemDidPlayToEndTimeNotification, player->CurrentItem().get(), zvp::DeliveryQueue::Posting,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -216,6 +217,62 @@ TEST_F(RunLoopTest, ATimerMadeOnAnotherThreadFiresOnTheMainThread) {
     Tick(); // the drain adds it, and it is already due
     EXPECT_TRUE(firedOnMain);
     EXPECT_FALSE(t->IsValid());
+}
+
+// The end of a turn comes after its blocks and timers, every turn; an observer removed (from
+// inside itself or between turns) is not called again and its block goes.
+TEST_F(RunLoopTest, TurnEndObserversRunAfterTheTurnsBlocksAndTimersUntilRemoved) {
+    std::vector<std::string> log;
+    auto captured = std::make_shared<int>(0);
+    uint64_t self = 0;
+    const uint64_t first = RunLoop::AddTurnEndObserver([&, captured] { log.push_back("end"); });
+    self = RunLoop::AddTurnEndObserver([&] {
+        log.push_back("once");
+        RunLoop::RemoveTurnEndObserver(self);
+        log.push_back("after removing itself");
+    });
+    auto t = Timer::Scheduled(0.001, false, [&](Timer&) { log.push_back("timer"); });
+    MainQueue::Async([&] { log.push_back("block"); });
+    EXPECT_EQ(RunLoop::TurnEndObserverCount(), 2u);
+    Tick();
+    Tick();
+    EXPECT_EQ(log, (std::vector<std::string>{"block", "timer", "end", "once", "after removing itself", "end"}));
+    EXPECT_EQ(RunLoop::TurnEndObserverCount(), 1u);
+    RunLoop::RemoveTurnEndObserver(first);
+    EXPECT_EQ(captured.use_count(), 1) << "a removed observer's block stays";
+    log.clear();
+    Tick();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(RunLoop::TurnEndObserverCount(), 0u);
+}
+
+// A removal from another thread waits for the end of a turn under way.
+TEST_F(RunLoopTest, ARemovalFromAnotherThreadWaitsForTheTurnsEnd) {
+    std::atomic<bool> entered{false}, release{false}, removed{false}, removedWhileRunning{false};
+    int calls = 0;
+    const uint64_t id = RunLoop::AddTurnEndObserver([&] {
+        ++calls;
+        entered = true;
+        while (!release) std::this_thread::yield();
+        removedWhileRunning = removed.load();
+    });
+    std::thread remover([&] {
+        while (!entered) std::this_thread::yield();
+        RunLoop::RemoveTurnEndObserver(id);
+        removed = true;
+    });
+    std::thread releaser([&] {
+        while (!entered) std::this_thread::yield();
+        // A removal that did not wait would return meanwhile; one that waits cannot.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        release = true;
+    });
+    Tick();
+    remover.join();
+    releaser.join();
+    EXPECT_FALSE(removedWhileRunning);
+    Tick();
+    EXPECT_EQ(calls, 1);
 }
 
 } // namespace

@@ -17,12 +17,16 @@
 #include <utility>
 #include <vector>
 
+#include "framework/core/Exports.h"
 #include "framework/core/PlatformUtils.h"
 #include "framework/core/TextUtils.h"
 #include "framework/netlib/AutoreleasePool.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/Paths.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/time/HostClock.h"
 #include "platform/uikit/View.h"
+#include "tests/support/FixedStepHost.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -479,6 +483,31 @@ TEST_F(PlatformUtilsTest, LocalisedTextLivesUntilThePoolDrains) {
     EXPECT_EQ(pool.getObjectCount(), 4u);
     pool.clear();
     EXPECT_EQ(pool.getObjectCount(), 0u);
+}
+
+// A host that never runs the framework's tick still gets its texts back: they go at the end of
+// the run loop's turn in which they were asked for, so many calls over many turns stay flat.
+TEST_F(PlatformUtilsTest, PlainExportTextsGoAtTheEndOfEveryTurnOfTheRunLoop) {
+    constexpr int kTurns = 200, kCallsPerTurn = 500;
+    zvtest::StartFixedStepHost();
+    netlib::AutoreleasePool* pool = netlib::PoolManager::getInstance()->getCurrentPool();
+    pool->clear();
+    for (int turn = 0; turn < kTurns; ++turn) {
+        const char* first = __c_ios_get_str_id(100019);
+        const char* device = __c_ios_get_device_name();
+        for (int i = 0; i < kCallsPerTurn; ++i) {
+            __c_ios_get_str_id(i);
+            __c_ios_get_os_version();
+        }
+        // Valid all through the turn, whatever is asked meanwhile.
+        ASSERT_STREQ(first, "Privacy Policy");
+        ASSERT_EQ(device, IOS_getDeviceName());
+        ASSERT_EQ(pool->getObjectCount(), 2u + 2u * kCallsPerTurn);
+        zvp::HostClock::BeginFrame();
+        zvp::RunLoop::Main().RunOnce();
+        ASSERT_EQ(pool->getObjectCount(), 0u) << "turn " << turn;
+    }
+    zvtest::EndFixedStepHost();
 }
 
 } // namespace

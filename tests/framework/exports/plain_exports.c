@@ -54,6 +54,7 @@ static int CallExports(void* library) {
     IntExport ipad;
     IntExport connected;
     TextOfIdExport textOfId;
+    void (*rateApp)(void);
 
     for (i = 0; i < 4; ++i) {
         TextExport text;
@@ -109,6 +110,11 @@ static int CallExports(void* library) {
         printf("plain_exports: __c_wyx_ios_is_network_connected is not 1\n");
         ++failures;
     }
+    /* The rating prompt (a C++ entry point without arguments, bound by its mangled name): its
+     * object posts as it ends, while the library is unloaded, and that post must leave nothing
+     * of the platform's behind. */
+    *(void**)&rateApp = Bind(library, "_ZN12WyxExtension11IOS_RateAppEv", &failures);
+    if (rateApp != NULL) rateApp();
     return failures;
 }
 
