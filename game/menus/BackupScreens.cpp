@@ -163,7 +163,7 @@ void DrawWaitText(int which) {
     DrawFontText(which == 0 ? 0x14 : 0x24, MenuText(kWaitTexts, which), 1, 0, 320.0f, 240.0f, scale);
 }
 
-// The settings screen's working values follow the loaded options (quietly: these are not
+// The settings screen's working values follow the record's options (quietly: these are not
 // the player's presses).
 void ApplyLoadedOptions() {
     g_Vibration = test_option_bits(OPTF_DEVICE_VIBRATION_OFF);
@@ -245,6 +245,10 @@ void BackupLoadScreen() {
             BackupDelay = kTransferDelay;
             return;
         }
+        // With no file to read, the record in memory is what the first save will write: the
+        // settings show what it holds, or the next start (which reads it) shows the player
+        // other controls and vibration than this one did.
+        ApplyLoadedOptions();
         if (code == TL_BACKUP_ERR_NO_FILE) {
             SetOverlayMenu(0);
             SetGameMode(ReturnMode, 0);

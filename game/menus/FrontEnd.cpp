@@ -25,6 +25,7 @@
 #include "game/hostlink/GameGlobals.h"
 #include "game/menus/BackupScreens.h"
 #include "game/menus/DriverSelect.h"
+#include "game/menus/GuiCallbacks.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/JoyNavigator.h"
 #include "game/menus/MenuArt.h"
@@ -535,6 +536,15 @@ void ZorkyBoxMenu() {
     UnlockContentScreen();
     JoyNavFocusStep("zorkybox", 13);
     MenuSlideOut();
+}
+
+bool ZorkyBoxTakesStart() {
+    const int f = Selected();
+    if (g_MenuType != 13 || game_mode != GAME_MODE_FRONT_END || FrontPath().depth != 2 || FrontPath().index[1] != 2 ||
+        f < 2 || f > 17 || !Ready())
+        return false;
+    PressStartButton();
+    return true;
 }
 
 namespace {

@@ -34,6 +34,10 @@ void MainMenu();
 void PlayGameMenu();
 void RuleSelectMenu();
 void ZorkyBoxMenu();
+// Start from the keys or a controller (Space, P, the pause button) on the Zorky Box: while a
+// game is chosen it is the pad's Start, which opens that game's advice, as a tap on the
+// game's rule does; true when taken.
+bool ZorkyBoxTakesStart();
 void ExitConfirmMenu();
 void ShutdownNoticeMenu();
 void BoxNameRow(int32_t isSelected, int32_t index);

@@ -170,6 +170,11 @@ void ResetFocusAtPageEnd() {
 
 void PressStart() { PressButton(kPadKeyStart, kPadBitStart); }
 
+void PressStartButton() {
+    StartInput();
+    PressStart();
+}
+
 void PressDecide() {
     PressButton(kPadKeyDecide, kPadBitA);
     if ((g_MenuType == 9 && g_PreviousMenuType == -1) || g_MenuType == 4) g_MenuType = -1;
@@ -564,8 +569,7 @@ void GuiScreenManager::ZorkyBoxClicked(MWidget* w) {
         return;
     }
     if (Is(w, "Rule Start")) {
-        StartInput();
-        PressStart();
+        PressStartButton();
     } else if (Is(w, "Name Left") || Is(w, "Name Right")) {
         if (Is(w, "Name Left")) {
             PressLeft();

@@ -20,6 +20,9 @@ constexpr int kSeDecide = 394665;
 constexpr int kSePageTurn = 722089;
 
 void PressStart();
+// Start as the touch screen's start buttons give it: the touch pad's start input for this
+// frame and the pad's Start press.
+void PressStartButton();
 void PressDecide();
 void PressCancel();
 void PressUp();

@@ -12,6 +12,7 @@
 #include "game/engine/mgui/MMsgHandler.h"
 #include "game/hostlink/GameHostWords.h"
 #include "game/hostlink/ResourcePaths.h"
+#include "game/menus/FrontEnd.h"
 #include "game/menus/GuiController.h"
 #include "game/menus/GuiScreenManager.h"
 #include "game/menus/MenuLinks.h"
@@ -411,5 +412,6 @@ void JoyNavInstallPadLinks(uint8_t* backButtonRequest) {
         *y = info.y;
         return true;
     };
+    links.takeStart = &ZorkyBoxTakesStart;
     tlPadSetMenuLinks(links);
 }

@@ -567,8 +567,25 @@ std::vector<Stop> Walk() {
     // The rest of the countdown shortened, as a test of the race's end does.
     w.push_back({"race", [] { return game_sub_state == INGAME_RACE && g_RaceWork.clockPhase == 0; },
                  [] { g_RaceWork.countdown = std::min(g_RaceWork.countdown, 61); }, 90});
+    // The clock as the fixed-time rules draw it, minutes and seconds: the race's rule turned
+    // to WORK FOR 10 MINUTES for the shot with 9'57"93 to go, then turned back with its
+    // clock.
+    static int32_t s_arcadeClock = 0;
+    w.push_back({"race_minute_clock", Always,
+                 [] {
+                     s_arcadeClock = g_RaceWork.gameClock;
+                     MenuPaths[kFrontEndPath].index[2] = 3;
+                     g_RaceWork.gameClock = 9 * 3600 + 57 * 60 + 56;
+                 },
+                 1});
     // The race's message, and the pause menu opened while it shows.
-    w.push_back({"race_message", Always, [] { showPickUpHint(); }, 20});
+    w.push_back({"race_message", Always,
+                 [] {
+                     MenuPaths[kFrontEndPath].index[2] = 0;
+                     g_RaceWork.gameClock = s_arcadeClock;
+                     showPickUpHint();
+                 },
+                 20});
     w.push_back({"pause", Always, [] { PressPad(kPadBitStart); }, 40, nullptr, nullptr, true});
     w.push_back({"pause_help_and_options", [] { return OverlayType() == 1 && OverlayReady(); },
                  [] {

@@ -63,7 +63,11 @@ inline constexpr HudArt kHudArt[] = {
     // Common bank: the clock's digits (tinted yellow or red), its frame and minute mark.
     ZV_HUD_DIGITS(5, 40, 48, kInkWhite),
     {15, 300, 30, HudArtKind::Rule, nullptr, 0xFFE060C0u},
-    {16, 14, 26, HudArtKind::Prime, nullptr, kInkWhite},
+    // The minute mark is placed 50 units above the digits' middle: its picture is tall and
+    // clear above the stroke and right of it (its inset below), so that the stroke stands
+    // in the middle of the gap between the minutes and the seconds, at the digits' top,
+    // where the seconds' mark stands too.
+    {16, 22, 112, HudArtKind::Prime, nullptr, kInkWhite},
     // The panel frames' piece: 8 units square, its upper half the frame's band, turned and
     // stretched into the corners and edges of the growing frames (tinted 0.9), the band
     // outward: a band of half the piece round the panel, closed at the corners.
@@ -240,14 +244,14 @@ inline constexpr HudArt kHudArt[] = {
 // picture low enough that the widest (M) is sized by its height as the others are. TIME
 // ends short of its picture's right edge and UP starts well inside its own. Texels left
 // clear at the top put a word drawn higher than its neighbours on their line: the jump
-// game's goal "150m".
+// game's goal "150m", and the minute clock's mark.
 struct HudArtInset {
     int slot;
     uint16_t left, right, top;
 };
 inline constexpr HudArtInset kHudArtInsets[] = {
     {284, 54, 6, 0}, {282, 42, 18, 0}, {285, 30, 30, 0}, {283, 18, 42, 0}, {286, 42, 18, 0}, {288, 30, 30, 0},
-    {287, 6, 54, 0}, {419, 0, 12, 0},  {420, 20, 0, 0},  {487, 10, 0, 0},  {482, 3, 12, 14},
+    {287, 6, 54, 0}, {419, 0, 12, 0},  {420, 20, 0, 0},  {487, 10, 0, 0},  {482, 3, 12, 14}, {16, 0, 8, 86},
 };
 
 // The destination panel's land picture: a slot of the common bank whose texture is read

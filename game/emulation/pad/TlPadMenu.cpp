@@ -145,6 +145,9 @@ void Navigate(Quelm::MGui::MMsgHandler_IOS* handler, int code, bool pressed) {
         Call(s_menu.reset);
         return;
     }
+    // Where a menu reads Start itself (the Zorky Box: the chosen game's advice), Start is that,
+    // with or without the cursor, not a press of the focused button.
+    if (pressed && code == 7 && s_menu.takeStart != nullptr && s_menu.takeStart()) return;
 
     // Between two screens there is nothing to move over or press: the key waits for the
     // next screen instead of being lost.

@@ -40,6 +40,9 @@ struct TlPadMenuLinks {
     bool (*findButton)(const std::string& name, float* x, float* y) = nullptr;
     // The screen's buttons are in: false while a menu slides between screens.
     bool (*hasButtons)() = nullptr;
+    // Start (code 7) on a menu that reads it as the pad's Start: true when the menu took it
+    // (its press given), false when Start presses the focused button there as A does.
+    bool (*takeStart)() = nullptr;
 };
 void tlPadSetMenuLinks(const TlPadMenuLinks& links);
 

@@ -395,6 +395,47 @@ TEST_F(BackupFileTest, MissingFileAsksToCreateIt) {
     EXPECT_EQ(BackupState, 3);
 }
 
+// The settings a first start shows (no file: nothing is read) are those of the record its
+// first save writes, so the next start, which reads that file, shows the same CONTROLS and
+// VIBRATION; and a card that cannot even be checked leaves them following the record too.
+TEST_F(BackupFileTest, TheFirstStartShowsTheSettingsItsSaveWritesAndTheNextStartReads) {
+    // A fresh process's words.
+    auto freshWords = [] {
+        g_ControlType = 0;
+        g_Vibration = 0;
+    };
+    freshWords();
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(5));
+    const int32_t firstControl = g_ControlType, firstVibration = g_Vibration;
+    EXPECT_EQ(firstControl, test_option_bits(OPTF_TOUCH_TYPE_0) ? 0 : 1) << "CONTROLS as the record holds it";
+    EXPECT_EQ(firstVibration, test_option_bits(OPTF_DEVICE_VIBRATION_OFF)) << "VIBRATION as the record holds it";
+    ASSERT_TRUE(RunUntilReady());
+    PressDecide(); // Yes
+    ASSERT_TRUE(RunUntil(0));
+    ASSERT_EQ(tlBackupGetFileBlocks(0, kSaveFileName), kSaveFileBlocks);
+
+    // The second start: the default record, then the file read.
+    BackupScreensTest::TearDown();
+    BackupScreensTest::SetUp();
+    g_BackupDevice = DefaultBackupDevice();
+    freshWords();
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(0));
+    EXPECT_EQ(BackupState, 3) << "the file was read";
+    EXPECT_EQ(g_ControlType, firstControl) << "CONTROLS changed between the starts";
+    EXPECT_EQ(g_Vibration, firstVibration) << "VIBRATION changed between the starts";
+
+    BackupScreensTest::TearDown();
+    BackupScreensTest::SetUp();
+    g_Card.checkDefault = TL_BACKUP_ERR_ACCESS;
+    freshWords();
+    OpenBackupLoadMenu(1);
+    ASSERT_TRUE(RunUntil(8));
+    EXPECT_EQ(g_ControlType, firstControl);
+    EXPECT_EQ(g_Vibration, firstVibration);
+}
+
 // A damaged backup file (not a save record: the wrong size) shows the load error; the
 // player's answer moves it aside under a name that says so, and the save question offers a
 // fresh record in its place. An earlier kept file is never replaced.

@@ -207,4 +207,103 @@ TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
     EXPECT_GE(read, 10) << "two digits on screen";
 }
 
+// The minute clock of the fixed-time rules, as a player reads it: a 10-minute race on the
+// kit with 9'57"93 on its clock. The minute mark must stand between the minutes and the
+// seconds at the digits' height, not above them over the sky (which read as 957"93).
+TEST_F(HudClockReadTest, TheMinuteMarkStandsBetweenTheMinutesAndTheSecondsAtTheDigitsHeight) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
+    FrontEndStarted = 0;
+    bool launched = false, countdownShortened = false;
+    int clockRunningAt = -1, captureAt = -1;
+    constexpr int32_t kShown = 9 * 3600 + 57 * 60 + 56; // 9'57"93
+    zvp::RgbaImage frame;
+    zvp::ApplicationRunOptions run;
+    run.frameLimit = 1400;
+    run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
+        const int t = int(tick);
+        if (captureAt >= 0 && t == captureAt + 1 && zvp::ScreenCapture::HasFrame()) {
+            frame = zvp::ScreenCapture::LastFrame();
+            app.Quit(0);
+            return;
+        }
+        const bool frontEnd = game_mode == GAME_MODE_FRONT_END;
+        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) PressPad(kPadBitStart);
+        if (!launched && frontEnd && !NoOverlay() && (MenuPaths[kOverlayPath].flags & MENU_READY) && t % 10 == 0)
+            PressPad(kPadBitB);
+        if (frontEnd && NoOverlay() && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
+        if (!launched && frontEnd && NoOverlay() && !ShutdownNoticePending && g_MenuType == 1 && BackupState != 2) {
+            // WORK FOR 10 MINUTES, as the rule list leaves the path.
+            MenuPaths[kFrontEndPath].index[1] = 0;
+            MenuPaths[kFrontEndPath].index[2] = 3;
+            course_kind = COURSE_ARCADE;
+            play_mode = 0;
+            mini_game_number = 0;
+            replay_flag = 0;
+            SetGameMode(GAME_MODE_START_LOADING, 0);
+            game_sub_state = INGAME_INIT_RACE;
+            launched = true;
+        }
+        if (game_mode != GAME_MODE_IN_GAME || game_sub_state != INGAME_RACE) return;
+        if (!countdownShortened && g_RaceWork.clockPhase == 0 && g_RaceWork.countdown > 61) {
+            g_RaceWork.countdown = 61;
+            countdownShortened = true;
+        }
+        if (clockRunningAt < 0 && g_RaceWork.clockPhase == 1) clockRunningAt = t;
+        // Past the clock panel's intro.
+        if (clockRunningAt >= 0 && captureAt < 0 && t > clockRunningAt + 80) {
+            g_RaceWork.gameClock = kShown;
+            captureAt = t;
+            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
+        }
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(launched);
+    ASSERT_GE(captureAt, 0) << "the race's clock never ran";
+    ASSERT_TRUE(frame.Valid());
+
+    // The digits: runs of columns with the clock's yellow ink in the frame's top-left
+    // quarter; the first is the minutes, the second the tens of seconds.
+    const int x1 = frame.width / 2, y1 = frame.height / 3;
+    struct Run {
+        int left, right, top, bottom;
+    };
+    std::vector<Run> digits;
+    for (int x = 0; x < x1;) {
+        int ink = 0;
+        for (int y = 0; y < y1; ++y) ink += ClockInk(frame.At(x, y)) ? 1 : 0;
+        if (ink < 3) {
+            ++x;
+            continue;
+        }
+        Run r{x, x, y1, -1};
+        for (; x < x1; ++x) {
+            int column = 0;
+            for (int y = 0; y < y1; ++y)
+                if (ClockInk(frame.At(x, y))) ++column, r.top = std::min(r.top, y), r.bottom = std::max(r.bottom, y);
+            if (column < 3) break;
+            r.right = x;
+        }
+        if (r.bottom - r.top >= 8) digits.push_back(r);
+    }
+    ASSERT_GE(digits.size(), 3u) << "the minutes and two seconds digits";
+    const Run &minutes = digits[0], &tens = digits[1];
+    // The mark is the kit's white stroke: white ink over the minutes and the tens of seconds
+    // and between them, at the digits' height or anywhere above or below them.
+    auto white = [](uint32_t c) { return (c >> 24) > 215 && ((c >> 16) & 0xFF) > 215 && ((c >> 8) & 0xFF) > 215; };
+    int level = 0, astray = 0, between = 0;
+    for (int x = minutes.left; x <= tens.right; ++x)
+        for (int y = 0; y < y1; ++y) {
+            if (!white(frame.At(x, y))) continue;
+            const bool atDigits = y >= minutes.top && y <= minutes.bottom;
+            (atDigits ? level : astray) += 1;
+            if (atDigits && x > minutes.right && x < tens.left) ++between;
+        }
+    EXPECT_GE(level, 6) << "no minute mark at the digits' height";
+    EXPECT_GE(between, 3) << "the mark does not stand between the minutes and the seconds";
+    EXPECT_EQ(astray, 0) << "the mark stands above or below the digits (rows " << minutes.top << " to "
+                         << minutes.bottom << ")";
+}
+
 } // namespace hudclockread

@@ -181,7 +181,9 @@ std::vector<Leg> FrontEndWalk() {
         // A tap in the middle of driver select (its car row) confirms the driver.
         {15, "", [](uint64_t tick, zv::host::InputScript& script) { TapWidget(tick, script, "slider"); }, 0},
         {25, "Exit", nullptr, 0},
-        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, false); }, 0},
+        // CONTROLS on the settings went from the touch buttons (the default) to tilt: the
+        // phone's tilt steers.
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, true); }, 0},
         {18, "", nullptr, 0}, // the resume button in the pause button's place
         {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
         {18, "Help And Option", nullptr, 0},
@@ -192,8 +194,10 @@ std::vector<Leg> FrontEndWalk() {
         {23, "Exit", nullptr, 0},
         {19, "Exit", nullptr, 0},
         {18, "Resume", nullptr, 0},
-        // CONTROLS on the pause settings went back to tilt: the phone's tilt steers.
-        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, true); }, 0},
+        // CONTROLS on the pause settings went back to the touch buttons: the right one steers.
+        // The arrows come back with the race; the finger aims once they have been laid out
+        // where they are drawn.
+        {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { DriveAndSteer(tick, script, false); }, 30},
         {18, "Retry", nullptr, 0},
         {9, "Yes", nullptr, 0}, // the race starts again
         {kRace, "", [](uint64_t tick, zv::host::InputScript& script) { TapPause(tick, script); }, 0},
@@ -289,8 +293,9 @@ TEST(ButtonSweepTest, EveryButtonOfTheMenusAnswersAFingerHeldForFramesAndASlideO
     for (const auto& [k, effect] : r.tapped) seen << "  " << k << ": " << effect << "\n";
     for (const std::string& f : r.failures) ADD_FAILURE() << f << "\n(tapped so far:\n" << seen.str() << ")";
     EXPECT_EQ(r.legsDone, int(FrontEndWalk().size())) << "at tick " << last << "\n" << seen.str();
-    // The walk switched CONTROLS on the settings from tilt to the touch buttons: the race's
-    // right button turns the taxi, which drives straight without it.
+    // The walk switched CONTROLS on the settings from the touch buttons to tilt and back: the
+    // race's right button turns the taxi, which drives straight without it, and so does the
+    // phone's tilt.
     auto turn = [](uint16_t a, uint16_t b) { return std::abs(int(int16_t(uint16_t(b - a)))); };
     EXPECT_EQ(g_Steering.controlType, 1);
     EXPECT_LT(turn(g_Steering.yaw[0], g_Steering.yaw[1]), 0x200) << "the taxi turned with no steering";
