@@ -493,11 +493,12 @@ void ZorkyBoxMenu() {
     MenuPath& p = FrontPath();
     const uint32_t mask = BoxDisabledMask();
     const int f = Selected();
-    const bool unlockPage =
-        UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2;
+    const bool unlockPage = ShownUnlockPage() >= 0;
     MenuSlideIn();
-    if (Ready()) {
-        if (!unlockPage) RequestMenuScreen(12, 13, int(mask));
+    // A notice up over the menu takes the presses (Return or A presses its button too): the
+    // menu's chosen game would start under it, or its advice open.
+    if (Ready() && !unlockPage) {
+        RequestMenuScreen(12, 13, int(mask));
         if (g_MenuInput.pressed & MENU_DECIDE) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             MenuBranch = -1;

@@ -313,8 +313,11 @@ void UnlockContentScreen() {
     // its fade. Drawn under the menu's side panel, its lines were hidden behind it.
     constexpr float kBoxDepth = 0.07f, kLineDepth = 12.5f, kDimDepth = 10.0f;
     bool dimmed = false;
-    for (int page = 0; page < 4; ++page) {
-        if (UnlockPageState[page] != 2 || !placed) continue;
+    // Several notices may be due at once (the bike's and a group's, or groups of visits
+    // before): they share one place, so one stands there at a time, in their order.
+    const int shown = ShownUnlockPage();
+    if (shown >= 0 && placed) {
+        const int page = shown;
         const float kX = at.x;
         const float kY = at.y;
         const float kPanelTop = kY + 72.0f - PanelBoxHalfHeight(4);
@@ -345,9 +348,25 @@ void UnlockContentScreen() {
         }
         tlProbeEndContainer();
     }
-    if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {
-        RequestMenuScreen(25, 27, 0);
-    }
+    if (shown >= 0) RequestMenuScreen(25, 27, 0);
     JoyNavFocusStep("branch", 27);
     MenuDrawDepth = saved;
+}
+
+int ShownUnlockPage() {
+    for (int page = 0; page < 4; ++page)
+        if (UnlockPageState[page] == 2) return page;
+    return -1;
+}
+
+void CloseUnlockPage() {
+    const int shown = ShownUnlockPage();
+    if (shown >= 0) UnlockPageState[shown] = 0;
+    UnlockPageByte = 0;
+    // The next notice grows its own frame, so a player sees a new one has come.
+    for (const int32_t state : UnlockPageState)
+        if (state != 0) {
+            resetPanelFrames(4);
+            break;
+        }
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
+#include "game/world/minigames/BoxGames.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
@@ -294,4 +296,74 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_EQ(values[0], L"1'10\"00");
     EXPECT_EQ(values[2], L"1'20\"00");
     EXPECT_EQ(values[5], L"0'40\"00");
+}
+
+namespace {
+
+// The unlock notice the Zorky Box menu shows, -1 for none.
+int ShownNotice() {
+    for (int page = 0; page < 4; ++page)
+        if (UnlockPageState[page] == 2) return page;
+    return -1;
+}
+
+} // namespace
+
+// Three unlock notices due at once on the Zorky Box menu, as a player meets them: one stands
+// there at a time, in their order, each closed by its own press: a tap, then Return (the
+// keyboard's first key only shows the focus cursor), then Return again. The mini-game chosen
+// under them does not start.
+TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
+    Rect yes, play, box;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
+    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
+    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
+    struct Tap {
+        int frame;
+        Rect at;
+    };
+    constexpr int kDue = 900, kTap = 960, kFirstKey = 1000, kReturn = 1040, kLastReturn = 1080, kEnd = 1120;
+    const std::vector<Tap> taps = {{635, title}, {663, yes}, {750, ok}, {797, play}, {844, box}, {kTap, title}};
+    zvtest::TempDir dir;
+    WriteTapScript(dir.Path(), taps);
+    {
+        std::ostringstream keys;
+        for (int f : {kFirstKey, kReturn, kLastReturn})
+            keys << f << " key return down\n" << f + 3 << " key return up\n";
+        zvtest::WriteFile(dir.Path() + "/road.txt", zvtest::ReadFile(dir.Path() + "/road.txt") + keys.str());
+    }
+    std::map<int, int> shown;
+    int mode = -1, depth = -1, screen = -1;
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kEnd + 1);
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        const int f = int(tick);
+        if (f == 663) ShutdownNoticePending = 1;
+        if (f == kDue) {
+            g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+            std::memcpy(PlayerRecordBlock(0), "ABC", 4);
+            MenuPaths[kFrontEndPath].index[2] = 2; // 1-1 chosen
+            UnlockPageState[0] = UnlockPageState[1] = UnlockPageState[3] = 1;
+            resetPanelFrames(4);
+        }
+        for (int at : {kTap, kFirstKey, kReturn, kLastReturn, kEnd})
+            if (f == at - 1) shown[at] = ShownNotice();
+        if (f == kEnd) {
+            mode = game_mode;
+            depth = MenuPaths[kFrontEndPath].depth;
+            screen = g_MenuType;
+        }
+    };
+    FrontEndStarted = 0;
+    std::string log;
+    ASSERT_EQ(RunGameLogged(options, hooks, &log), 0) << log;
+    EXPECT_EQ(shown[kTap], 0) << "the tricycle's notice first";
+    EXPECT_EQ(shown[kFirstKey], 1) << "the tap closed it alone";
+    EXPECT_EQ(shown[kReturn], 1) << "the keyboard's first key shows the cursor only";
+    EXPECT_EQ(shown[kLastReturn], 3) << "Return closed the second";
+    EXPECT_EQ(shown[kEnd], -1) << "and the last";
+    EXPECT_EQ(mode, GAME_MODE_FRONT_END) << "no press started the chosen game";
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(screen, 13) << "the Zorky Box menu's own buttons are back";
 }
