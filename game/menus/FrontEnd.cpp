@@ -334,6 +334,11 @@ void RunFrontEndMenu() {
         ShutdownNoticePending = 0;
         ShutdownReturnArmed = 0;
     }
+    // The bike's presentation is a model turning over the front end's background: a menu's
+    // panels and words, drawn after every model, would stand over the bike and through its
+    // words. The menu waits under it (it takes no input while an overlay is open) and comes
+    // back when the presentation ends.
+    if (OverlayRoot != nullptr && OverlayRoot == OverlayTreeRoot(16)) return;
     tlProbeSetLayer(TL_PROBE_MENU);
     WalkMenuTree(&FrontPath(), ShutdownNoticePending ? &kShutdownNoticeNode : &kMainMenuNode);
     tlProbeSetLayer(TL_PROBE_OTHER);
