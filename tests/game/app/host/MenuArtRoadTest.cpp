@@ -335,6 +335,10 @@ TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
     }
     std::map<int, int> shown;
     int mode = -1, depth = -1, screen = -1;
+    // The frame before the second Return: the focus cursor the first key showed, and the
+    // second notice's words, none of which it may stand on.
+    std::vector<TlProbeBox> cursor;
+    std::vector<TlProbeText> words;
     const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kEnd + 1);
     zv::host::RunHooks hooks;
     hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
@@ -349,6 +353,22 @@ TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
         }
         for (int at : {kTap, kFirstKey, kReturn, kLastReturn, kEnd})
             if (f == at - 1) shown[at] = ShownNotice();
+        if (f + 2 == kReturn) {
+            tlProbeEnable(true);
+            tlProbeClear();
+        }
+        if (f + 1 == kReturn) {
+            const TlProbeFrame probe = tlProbeFrame();
+            for (const TlProbeShape& sh : probe.shapes)
+                if (sh.cursor) cursor.push_back(sh.box);
+            // The notice's lines stand in front of everything (the menu's texts under its
+            // ground are not seen).
+            float nearest = 1e9f;
+            for (const TlProbeText& t : probe.texts) nearest = std::min(nearest, t.depth);
+            for (const TlProbeText& t : probe.texts)
+                if (t.depth == nearest) words.push_back(t);
+            tlProbeEnable(false);
+        }
         if (f == kEnd) {
             mode = game_mode;
             depth = MenuPaths[kFrontEndPath].depth;
@@ -362,6 +382,12 @@ TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
     EXPECT_EQ(shown[kFirstKey], 1) << "the tap closed it alone";
     EXPECT_EQ(shown[kReturn], 1) << "the keyboard's first key shows the cursor only";
     EXPECT_EQ(shown[kLastReturn], 3) << "Return closed the second";
+    ASSERT_FALSE(cursor.empty()) << "the first key showed the focus cursor";
+    ASSERT_FALSE(words.empty()) << "the second notice's words";
+    for (const TlProbeBox& c : cursor)
+        for (const TlProbeText& t : words)
+            EXPECT_FALSE(c.x0 < t.box.x1 && t.box.x0 < c.x1 && c.y0 < t.box.y1 && t.box.y0 < c.y1)
+                << "the focus cursor stands on \"" << std::string(t.text.begin(), t.text.end()) << "\"";
     EXPECT_EQ(shown[kEnd], -1) << "and the last";
     EXPECT_EQ(mode, GAME_MODE_FRONT_END) << "no press started the chosen game";
     EXPECT_EQ(depth, 2);
