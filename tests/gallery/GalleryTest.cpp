@@ -485,6 +485,14 @@ std::vector<Stop> Walk() {
                  },
                  10});
     w.push_back({"special", idleFront, front({3, 3, 0}), 40});
+    // The specials opened (the three groups of mini-games cleared): their values beside them,
+    // under the menu's title picture.
+    w.push_back({"special_open", idleFront,
+                 [] {
+                     g_SaveData.bytes[kSaveOptionsOffset + OPT_FLAGS] |= 0x70;
+                     GoFrontEnd({3, 3, 0});
+                 },
+                 40});
     w.push_back({"exit_confirm", idleFront, front({5, 1}), 40});
     w.push_back({"records_entry", [] { return InFrontEnd(); },
                  [] {

@@ -474,10 +474,12 @@ inline constexpr UiCoord kUiCoords[] = {
     {"special.xml", "SpecialList", "Arrow", kMenuListX, TextY(162), 0.0f},
     {"special.xml", "SpecialList", "DestinationMark", kMenuListX, TextY(252), 0.0f},
     {"special.xml", "SpecialList", "AnotherDay", kMenuListX, TextY(342), 0.0f},
-    {"special.xml", "Offset", "DisplaySpeed", TextX(650), TextY(72), 0.0f},
-    {"special.xml", "Offset", "Arrow", TextX(650), TextY(162), 0.0f},
-    {"special.xml", "Offset", "DestinationMark", TextX(650), TextY(252), 0.0f},
-    {"special.xml", "Offset", "AnotherDay", TextX(650), TextY(342), 0.0f},
+    // The specials' values, clear of the menu's title picture (from x 403) on the first row's
+    // band: at 650 the first value's plate covered its S.
+    {"special.xml", "Offset", "DisplaySpeed", TextX(600), TextY(72), 0.0f},
+    {"special.xml", "Offset", "Arrow", TextX(600), TextY(162), 0.0f},
+    {"special.xml", "Offset", "DestinationMark", TextX(600), TextY(252), 0.0f},
+    {"special.xml", "Offset", "AnotherDay", TextX(600), TextY(342), 0.0f},
     {"special.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
     // The records menu's column, and the record tables: the course tabs along the
     // bottom, the rule and mini-game names over their tables, Exit at the bottom left.
