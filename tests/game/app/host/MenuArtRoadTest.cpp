@@ -249,7 +249,9 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(game, {140, 90, 250, 122}, Black), 30) << "the driver's name";
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
-    EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+    // BIKE OFF under the grid, whole on the menu's ground left of the side panel's frame.
+    EXPECT_GT(Count(game, {140, 420, 250, 450}, White), 40) << "BIKE OFF";
+    EXPECT_EQ(Count(game, {255, 420, 305, 450}, White), 0) << "BIKE OFF ends before the side panel";
     // The side panel's frame: pale lines along its sides (the left one near x 308), and
     // nothing of it beyond them (its side edges run down, not across the screen).
     EXPECT_GT(Count(game, {300, 150, 316, 400}, Pale), 100) << "the frame's left side";
