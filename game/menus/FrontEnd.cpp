@@ -337,6 +337,11 @@ void RunFrontEndMenu() {
         ShutdownNoticePending = 0;
         ShutdownReturnArmed = 0;
     }
+    // The bike's presentation is a model turning over the front end's background: a menu's
+    // panels and words, drawn after every model, would stand over the bike and through its
+    // words. The menu waits under it (it takes no input while an overlay is open) and comes
+    // back when the presentation ends.
+    if (OverlayRoot != nullptr && OverlayRoot == OverlayTreeRoot(16)) return;
     tlProbeSetLayer(TL_PROBE_MENU);
     WalkMenuTree(&FrontPath(), ShutdownNoticePending ? &kShutdownNoticeNode : &kMainMenuNode);
     tlProbeSetLayer(TL_PROBE_OTHER);
@@ -496,11 +501,12 @@ void ZorkyBoxMenu() {
     MenuPath& p = FrontPath();
     const uint32_t mask = BoxDisabledMask();
     const int f = Selected();
-    const bool unlockPage =
-        UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2;
+    const bool unlockPage = ShownUnlockPage() >= 0;
     MenuSlideIn();
-    if (Ready()) {
-        if (!unlockPage) RequestMenuScreen(12, 13, int(mask));
+    // A notice up over the menu takes the presses (Return or A presses its button too): the
+    // menu's chosen game would start under it, or its advice open.
+    if (Ready() && !unlockPage) {
+        RequestMenuScreen(12, 13, int(mask));
         if (g_MenuInput.pressed & MENU_DECIDE) {
             ChangeScreen(GetGuiScreenManager(), -2, 0);
             MenuBranch = -1;

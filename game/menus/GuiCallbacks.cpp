@@ -19,6 +19,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuEngine.h"
 #include "game/menus/MenuLinks.h"
+#include "game/menus/Records.h"
 #include "game/menus/UiData.h"
 
 int32_t LongPressCounter = 0;
@@ -396,8 +397,9 @@ void HandleBackButton() {
         g_BackButtonFlag = 0;
         break;
     case 27:
-        std::memset(UnlockPageState, 0, sizeof UnlockPageState);
-        UnlockPageByte = 0;
+        CloseUnlockPage();
+        // Its screen went with the press: a notice still due asks for it again.
+        MenuBranch = -1;
         break;
     default: PressCancel(); break;
     }
@@ -826,10 +828,7 @@ void GuiScreenManager::LoadingHowToPlaySliderRelease(MWidget* w) {
     ResetFocusAtPageEnd();
 }
 
-void GuiScreenManager::BranchClicked(MWidget*) {
-    std::memset(UnlockPageState, 0, sizeof UnlockPageState);
-    UnlockPageByte = 0;
-}
+void GuiScreenManager::BranchClicked(MWidget*) { CloseUnlockPage(); }
 
 void GuiScreenManager::NoticeTouch(MWidget* w) { SetMenuPathIndex(0, Is(w, "More Info") ? 0 : 1); }
 

@@ -54,7 +54,8 @@ void PostFocusTouch(Quelm::MGui::MMsgHandler_IOS* handler, const JoyNavigator* n
     handler->PostTouchMsg(phase, 1, position, &id);
 }
 
-// Screens that stay after a press keep their buttons and the cursor.
+// Screens that stay after a press keep their buttons and the cursor. The unlock notices'
+// screen stays while another notice is due: the next Return closes that one.
 bool StaysAfterPress(int screen) {
     switch (screen) {
     case 8:
@@ -66,7 +67,8 @@ bool StaysAfterPress(int screen) {
     case 20:
     case 23:
     case 24:
-    case 25: return true;
+    case 25:
+    case 27: return true;
     default: return false;
     }
 }

@@ -766,14 +766,14 @@ void DrawRecordTable(uint32_t flags, int player, int kind, int first, int last, 
 }
 
 float PanelBoxHalfHeight(int kind) {
-    // A box counts its height in rows: 19 of kPanelRow units for kinds 0-2 and 4 (this text
-    // language's notices run a line longer), 38 of kWidePanelRow for kinds 3 and 5.
+    // A box counts its height in rows of kPanelRow units: 19 for kinds 0-2 and 4 (this text
+    // language's notices run a line longer), 38 for kinds 3 and 5.
     if ((kind >= 0 && kind <= 2) || kind == 4) {
         float rows = 19.0f;
         if (GetTextLanguageIndex() == 6) rows = IsScreen3to2() ? 21.0f : IsScreen4to3() ? 19.1f : 22.0f;
         return rows * kPanelRow / 2.0f;
     }
-    if (kind == 3 || kind == 5) return 38.0f * kWidePanelRow / 2.0f;
+    if (kind == 3 || kind == 5) return 38.0f * kPanelRow / 2.0f;
     return 0.0f;
 }
 

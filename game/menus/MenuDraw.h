@@ -158,12 +158,11 @@ float PanelBoxHalfHeight(int kind);
 // fonts (some 330 units, 465 in the Russian face) stands inside the 8 columns of kinds 0-2
 // and 4, and the 10 columns of kind 5 reach from 8 to 632 round the advice notice put at x 8.
 inline constexpr float kPanelColumn = 62.4f;
-// Their rows. One reading cannot serve both: the 19 rows of kinds 0-2 and 4 hold an unlock
-// notice's four lines from 52 below the box's top (some 150 units, rows of at least 8), while
-// the 38 rows of kinds 3 and 5 keep the advice notice's frame round its middle at y 336 on the
-// 480-unit screen (rows of at most 7.3); theirs hold its six lines 25 apart.
-inline constexpr float kPanelRow = 10.0f;
-inline constexpr float kWidePanelRow = 4.32f;
+// Their rows, one reading for every kind: the 38 rows of kinds 3 and 5 keep the advice
+// notice's frame round its middle at y 336 on the 480-unit screen (rows of at most 7.3) and
+// hold its six lines 25 apart; the 19 rows of kinds 0-2 and 4 then stand some 139 units high,
+// and the unlock notices' four lines stand in them where the kit's layout rows put them.
+inline constexpr float kPanelRow = 7.3f;
 // The ground inside the panels that hold texts over a menu or a race.
 inline constexpr TlColor kPanelGround = 0xFF182030u;
 

@@ -634,10 +634,15 @@ void UnlockNotice() {
                               ? int32_t(1024.0f * std::sin(phase))
                               : int32_t(1024.0f * std::sin(phase) * float(UnlockNoticeCounter) / 30.0f);
     drawUnlockNoticeBike(UnlockBikeYaw, swing, UnlockBikeOffset);
+    // Its words stand in front of whatever else the frame holds, as the unlock notices' lines
+    // do (the printer's 1 / 12.5).
+    const float saved = MenuDrawDepth;
+    MenuDrawDepth = 12.5f;
     if (UnlockNoticeCounter > 30) {
         DrawFontText(0x24, MenuText(kUnlockNoticeTexts, 0), 1, 0, 320.0f, 380.0f, 2.0f);
     } else {
         DrawFontText(0x24, MenuText(kUnlockNoticeTexts, 1), 1, 0, 320.0f, 272.0f, 1.0f);
     }
+    MenuDrawDepth = saved;
     OverlaySlideOut(60);
 }

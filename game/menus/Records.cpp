@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "game/world/taxi/PlayerCar.h"
-#include "game/menus/BackupScreens.h"
 #include "game/menus/DriverSelect.h"
 #include "game/core/SaveData.h"
 #include "game/emulation/graphics/TlFrameProbe.h"
@@ -302,27 +301,25 @@ bool IsBikeUnlockState() { return (UnlockByte() & 0x1) != 0; }
 void UnlockContentScreen() {
     const float saved = MenuDrawDepth;
     // The notices' place on the Zorky Box screen comes from its layout: the panel box's middle
-    // stands 160 right of it and 72 below; the lines are centred on that middle and start 42
-    // or 52 units below the panel's top.
+    // stands 160 right of it and 72 below. Their four lines stand where the layout's rows for
+    // them put them, inside the box; without those rows, centred on its middle from 42 or 52
+    // units below its top.
     CoordRow at{};
     const bool placed = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockContent", &at, 1) >= 1;
-    // A notice stands over the Zorky Box menu, whose buttons wait while it is up: the menu is
-    // dimmed as under a dialog, and the notice's frame and ground (0.09: the box puts its frame
-    // 0.02 behind the draw depth it is given) and its lines and picture (the printer's 1 / 12.5,
-    // 0.08) stand in front of the dim (the printer's 1 / 10), as the advice notice stands over
-    // its fade. Drawn under the menu's side panel, its lines were hidden behind it.
-    constexpr float kBoxDepth = 0.07f, kLineDepth = 12.5f, kDimDepth = 10.0f;
-    bool dimmed = false;
-    for (int page = 0; page < 4; ++page) {
-        if (UnlockPageState[page] != 2 || !placed) continue;
+    CoordRow lines[4]{};
+    const bool linesPlaced = LangFileDirData::GetCoordList(&g_UiData, "zorkybox|UnlockLines", lines, 4) >= 4;
+    // The notice's frame and ground (0.09: the box puts its frame 0.02 behind the draw depth
+    // it is given) and its lines and picture (the printer's 1 / 12.5, 0.08) stand in front of
+    // the Zorky Box menu and its side panel, whose buttons wait while it is up.
+    constexpr float kBoxDepth = 0.07f, kLineDepth = 12.5f;
+    // Several notices may be due at once (the bike's and a group's, or groups of visits
+    // before): they share one place, so one stands there at a time, in their order.
+    const int shown = ShownUnlockPage();
+    if (shown >= 0 && placed) {
+        const int page = shown;
         const float kX = at.x;
         const float kY = at.y;
         const float kPanelTop = kY + 72.0f - PanelBoxHalfHeight(4);
-        if (!dimmed) {
-            MenuDrawDepth = kDimDepth;
-            DrawDimBackground();
-            dimmed = true;
-        }
         // The lines are the panel's own: the screen checks hold them to its frame.
         tlProbeBeginContainer(1);
         MenuDrawDepth = kBoxDepth;
@@ -339,15 +336,32 @@ void UnlockContentScreen() {
             const float scale = (lang >= 8 && lang <= 10) ? 0.6f : 0.75f;
             const float first = (GetTextLanguageIndex() == 0) ? 42.0f : 52.0f;
             for (int line = 0; line < 4; ++line) {
-                DrawFontText(0x24, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, kX + 160.0f,
-                             kPanelTop + first + 25.0f * float(line), scale);
+                const float x = linesPlaced ? lines[line].x : kX + 160.0f;
+                const float y = linesPlaced ? lines[line].y : kPanelTop + first + 25.0f * float(line);
+                DrawFontText(0x24, MenuText(kUnlockPageLines, page * 4 + line), 1, 0, x, y, scale);
             }
         }
         tlProbeEndContainer();
     }
-    if (UnlockPageState[0] == 2 || UnlockPageState[1] == 2 || UnlockPageState[2] == 2 || UnlockPageState[3] == 2) {
-        RequestMenuScreen(25, 27, 0);
-    }
+    if (shown >= 0) RequestMenuScreen(25, 27, 0);
     JoyNavFocusStep("branch", 27);
     MenuDrawDepth = saved;
+}
+
+int ShownUnlockPage() {
+    for (int page = 0; page < 4; ++page)
+        if (UnlockPageState[page] == 2) return page;
+    return -1;
+}
+
+void CloseUnlockPage() {
+    const int shown = ShownUnlockPage();
+    if (shown >= 0) UnlockPageState[shown] = 0;
+    UnlockPageByte = 0;
+    // The next notice grows its own frame, so a player sees a new one has come.
+    for (const int32_t state : UnlockPageState)
+        if (state != 0) {
+            resetPanelFrames(4);
+            break;
+        }
 }

@@ -64,6 +64,12 @@ uint32_t GetLockedMiniGames(int player);
 void UpdateUnlockFlags();
 bool IsBikeUnlockState();
 void UnlockContentScreen();
+// The unlock notice the Zorky Box menu shows now: the first of the four (in their order) that
+// is due there, or -1.
+int ShownUnlockPage();
+// Closes the shown notice only (its page's tap, Return or A): the next one due follows with
+// its own frame.
+void CloseUnlockPage();
 // The registered-name count of the save record (0-4).
 int RegisteredNameCount();
 // Player p's record block in the save record (0-3): name, cleared bits and record rows;

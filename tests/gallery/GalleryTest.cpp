@@ -397,12 +397,16 @@ constexpr UnlockLanguage kUnlockLanguages[] = {
 
 // The Zorky Box menu with notice `page` waiting (none for -1), in language `l`: the game's
 // and the text's language and the faces of its fonts, as a start in that language sets them.
-void ShowUnlockPage(const UnlockLanguage& l, int page) {
+void UseLanguage(const UnlockLanguage& l) {
     if (GameLanguageIndex != l.game || GetTextLanguage() != l.text) {
         GameLanguageIndex = l.game;
         SetTextLanguage(l.text);
         FontHelper::RegisterFonts();
     }
+}
+
+void ShowUnlockPage(const UnlockLanguage& l, int page) {
+    UseLanguage(l);
     std::memset(UnlockPageState, 0, sizeof UnlockPageState);
     if (page < 0) return;
     if (MenuPaths[kFrontEndPath].depth != 2 || MenuPaths[kFrontEndPath].index[1] != 2) GoFrontEnd({0, 2, 0});
@@ -481,6 +485,14 @@ std::vector<Stop> Walk() {
                  },
                  10});
     w.push_back({"special", idleFront, front({3, 3, 0}), 40});
+    // The specials opened (the three groups of mini-games cleared): their values beside them,
+    // under the menu's title picture.
+    w.push_back({"special_open", idleFront,
+                 [] {
+                     g_SaveData.bytes[kSaveOptionsOffset + OPT_FLAGS] |= 0x70;
+                     GoFrontEnd({3, 3, 0});
+                 },
+                 40});
     w.push_back({"exit_confirm", idleFront, front({5, 1}), 40});
     w.push_back({"records_entry", [] { return InFrontEnd(); },
                  [] {
@@ -648,9 +660,41 @@ std::vector<Stop> Walk() {
                      ZorkyBoxSelection = 2;
                  },
                  50});
+    // The sixteenth game cleared with a group of special options due, as the game's end
+    // leaves it (the game took the menu's buttons away): the bike's presentation over this
+    // menu while its words and the bike turn, in every language of the kit (English first,
+    // under its own name); then on the menu the two notices due, one at a time, the second
+    // after a tap on the first.
+    w.push_back({"unlock_bike", idleFront,
+                 [] {
+                     ChangeScreen(GetGuiScreenManager(), -2, 0);
+                     MenuBranch = -1;
+                     g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] |= 0x1;
+                     UnlockPending |= 0x1;
+                     GroupPending |= 0x10;
+                     game_sub_state = 0;
+                 },
+                 60, [] { return OverlayType() == 16; }});
+    for (size_t i = 1; i < std::size(kUnlockLanguages); ++i) {
+        const UnlockLanguage& l = kUnlockLanguages[i];
+        w.push_back({std::string("unlock_bike") + l.suffix, [] { return OverlayType() == 16; },
+                     [l] {
+                         UseLanguage(l);
+                         UnlockNoticeCounter = 200;
+                     },
+                     20});
+    }
+    w.push_back({"unlock_two_tricycle", [idleFront] { return idleFront() && ShownUnlockPage() == 0; },
+                 [] { UseLanguage(kUnlockLanguages[0]); }, 30});
+    w.push_back({"unlock_two_display_speed", Always,
+                 [] {
+                     if (GuiScreenManager* screens = GetGuiScreenManager()) screens->BranchClicked(nullptr);
+                 },
+                 30, [] { return ShownUnlockPage() == 1; }});
     // The first Zorky Box game, its HUD once its clock runs.
     w.push_back({"zorky_hud", idleFront,
                  [] {
+                     ShowUnlockPage(kUnlockLanguages[0], -1);
                      GoFrontEnd({0, 2, 2});
                      LaunchGame();
                  },

@@ -437,11 +437,21 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
         return p;
     }();
     const auto isWord = [&](const TlProbeText* t) { return pictures.count(t) != 0; };
+    // A text that an opaque plate drawn over it hides whole (a notice's ground over the menu
+    // it stands on) is not on the screen at all.
+    const auto hiddenWhole = [&](const TlProbeText* t) {
+        for (const TlProbeShape& s : probe.shapes)
+            if (!s.cover && s.flat && s.alpha >= 0.99f && s.box.x0 <= t->box.x0 && s.box.y0 <= t->box.y0 &&
+                s.box.x1 >= t->box.x1 && s.box.y1 >= t->box.y1 &&
+                tlProbeDrawnOver(s.depth, s.order, t->depth, t->order))
+                return true;
+        return false;
+    };
     for (const TlProbeText* t : all) {
-        // Blank texts and texts slid off the screen show nothing.
+        // Blank texts, texts slid off the screen and texts hidden whole show nothing.
         bool blank = true;
         for (wchar_t c : t->text) blank = blank && (c == L' ');
-        if (blank || !OnFrame(t->box, frame) || (t->colour >> 24) == 0) continue;
+        if (blank || !OnFrame(t->box, frame) || (t->colour >> 24) == 0 || hiddenWhole(t)) continue;
         // A text under an overlay's fade or dim is the background of the overlay's screen;
         // it still shows through a dim that lets a tenth of it through.
         if (!Dimmed(probe, t->depth, t->layer)) {

@@ -246,6 +246,28 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.shapes.push_back(shape(50, 10, 120, 50, 0.5f, 2));
         cases.push_back(c);
     }
+    // A notice's opaque ground over the menu it stands on: the menu's text it hides whole is
+    // not seen, so the notice's line over it is no overlap; through a see-through plate it is.
+    for (const float alpha : {1.0f, 0.5f}) {
+        auto notice = std::vector<Paint>{{10, 10, 190, 90, 0x182030}};
+        for (const Paint& p : Letters(30, 22, 90, 42, 0xFFFFFF)) notice.push_back(p);
+        Case c{alpha == 1.0f ? "a text an opaque plate hides whole, under a line on the plate"
+                             : "a text under a see-through plate, under a line on the plate",
+               {},
+               0x000000,
+               notice,
+               alpha == 1.0f ? std::set<std::string>{} : std::set<std::string>{"overlap"}};
+        c.probe.texts.push_back(textAt(0.9f, 1));
+        TlProbeShape ground = shape(10, 10, 190, 90, 0.09f, 2);
+        ground.flat = true;
+        ground.alpha = alpha;
+        c.probe.shapes.push_back(ground);
+        TlProbeText line = Text(L"DISPLAY SPEED", 30, 22, 90, 42, 0xFFFFFFFFu, 2);
+        line.depth = 0.08f;
+        line.order = 3;
+        c.probe.texts.push_back(line);
+        cases.push_back(c);
+    }
     {
         Case c{"a line drawn through a word", {}, 0x000000, white, {"hidden"}};
         c.paints.push_back({10, 29, 120, 32, 0x808080});

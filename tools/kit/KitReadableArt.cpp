@@ -117,7 +117,8 @@ constexpr Page kPages[] = {
      {"A controller's triggers, pressed past half way, start the special moves:",
       "a dash forward and a sliding drift round the corners.", nullptr, nullptr, nullptr}},
     {"ZORKY BOX",
-     {"Register a name (PLAY GAME, NAME REGISTER) to open the Zorky Box.",
+     // A course's loading shows any of the pages, to a player with a name as to one without.
+     {"The Zorky Box is played under a registered name (PLAY GAME, NAME REGISTER).",
       "Its mini-games test jumps, targets, combos and deliveries against the clock.",
       "Clearing them opens the SPECIAL options.", nullptr, nullptr}},
 };
@@ -393,6 +394,11 @@ int HowToPlayRowsLeftOut(const FontRaster& raster, int page, uint32_t width, uin
     if (page < 1 || page > kLoadingControlPages || width == 0 || height == 0) return 0;
     RgbaImage image(width, height, 0);
     return readable::PaintPage(raster, readable::kPages[page - 1], &image);
+}
+
+const char* HowToPlayRow(int page, int row) {
+    if (page < 1 || page > kLoadingControlPages || row < 0 || row >= 5) return nullptr;
+    return readable::kPages[page - 1].lines[row];
 }
 
 bool PaintReadablePicture(const FontRaster& raster, const std::string& name, uint32_t width, uint32_t height,

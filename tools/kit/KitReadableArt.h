@@ -31,4 +31,7 @@ inline constexpr int kLoadingControlPages = 7;
 // whole text fits).
 int HowToPlayRowsLeftOut(const FontRaster& raster, int page, uint32_t width, uint32_t height);
 
+// Row `row` (0-4) of how-to-play page 1-7's words; null past its rows or outside.
+const char* HowToPlayRow(int page, int row);
+
 } // namespace zvkit

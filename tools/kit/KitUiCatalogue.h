@@ -250,7 +250,9 @@ inline constexpr UiRect kUiRects[] = {
     {"zorkybox.xml", "Choose", (294.0f + 106.0f) / 0.75f - 35.0f, 120, 70, 64},
     {"zorkybox.xml", "Choose", 40, 556, 210, 64}, // Exit
     {"zorkybox.xml", "Enter", 800, 524, 168, 50},
-    {"zorkybox.xml", "ZbBikeCon", 480, 556, 200, 64},
+    // The bike switch under the grid, left of the side panel (x 557 of the layout): its
+    // label "BIKE OFF" stood across the panel's border.
+    {"zorkybox.xml", "ZbBikeCon", 300, 556, 200, 64},
     {"carselect.xml", "Slider", 318, 180, 500, 280},
     {"carselect.xml", "Face", kFaceCentreX - kFaceSize / 2, kFaceCentreY - kFaceSize / 2, kFaceSize, kFaceSize},
     {"carselect.xml", "Face", kFaceCentreX + kFaceStep - kFaceSize / 2, kFaceCentreY - kFaceSize / 2, kFaceSize,
@@ -335,6 +337,15 @@ inline constexpr float TextY(float y) { return y * 0.75f - 10.0f; }
 inline constexpr float kSettingsLabelX = 250.0f;
 inline constexpr float kMenuListX = (kBandLeft + 105.0f) * 0.75f - 106.0f;
 inline constexpr float kRuleListX = (kBandLeft + kRuleRowW / 2) * 0.75f - 106.0f;
+// The unlock notices on the Zorky Box menu: their box (8 columns of 62.4 units, 19 rows of
+// 7.3, its middle 160 right of and 72 below the place given) stands from x 150 to 650 and y
+// 251 to 389, over the side panel's records whole and clear of the grid's third column, of
+// S-2 above and of ENTER below; its four lines 25 apart from 30 below its top, so the focus
+// cursor of the notice's screen-wide button (its tip at the screen's middle, 320, 240, the
+// picture 30 units high) stands above the first of them.
+inline constexpr float kUnlockNoticeMiddleX = 400.0f, kUnlockNoticeMiddleY = 320.0f;
+inline constexpr float kUnlockNoticeTop = kUnlockNoticeMiddleY - 19.0f * 7.3f / 2.0f;
+inline constexpr float kUnlockLineY(int line) { return kUnlockNoticeTop + 30.0f + 25.0f * float(line); }
 inline constexpr UiCoord kUiCoords[] = {
     {"mainmenu.xml", "MenuList", "PlayGame", kMenuListX, 72.0f * 0.75f - 10.0f, 0.0f},
     {"mainmenu.xml", "MenuList", "HelpOption", kMenuListX, 154.0f * 0.75f - 10.0f, 0.0f},
@@ -463,10 +474,12 @@ inline constexpr UiCoord kUiCoords[] = {
     {"special.xml", "SpecialList", "Arrow", kMenuListX, TextY(162), 0.0f},
     {"special.xml", "SpecialList", "DestinationMark", kMenuListX, TextY(252), 0.0f},
     {"special.xml", "SpecialList", "AnotherDay", kMenuListX, TextY(342), 0.0f},
-    {"special.xml", "Offset", "DisplaySpeed", TextX(650), TextY(72), 0.0f},
-    {"special.xml", "Offset", "Arrow", TextX(650), TextY(162), 0.0f},
-    {"special.xml", "Offset", "DestinationMark", TextX(650), TextY(252), 0.0f},
-    {"special.xml", "Offset", "AnotherDay", TextX(650), TextY(342), 0.0f},
+    // The specials' values, clear of the menu's title picture (from x 403) on the first row's
+    // band: at 650 the first value's plate covered its S.
+    {"special.xml", "Offset", "DisplaySpeed", TextX(600), TextY(72), 0.0f},
+    {"special.xml", "Offset", "Arrow", TextX(600), TextY(162), 0.0f},
+    {"special.xml", "Offset", "DestinationMark", TextX(600), TextY(252), 0.0f},
+    {"special.xml", "Offset", "AnotherDay", TextX(600), TextY(342), 0.0f},
     {"special.xml", "Exit", "Exit", TextX(145), TextY(588), 0.0f},
     // The records menu's column, and the record tables: the course tabs along the
     // bottom, the rule and mini-game names over their tables, Exit at the bottom left.
@@ -534,9 +547,13 @@ inline constexpr UiCoord kUiCoords[] = {
     {"zorkybox.xml", "EnterName", "Name", TextX(400), TextY(72), 1.0f},
     {"zorkybox.xml", "NewEnter", "Entry", TextX(400), TextY(72), 0.8f},
     {"zorkybox.xml", "SelectChara", "Chara", TextX(400), TextY(152), 0.8f},
-    {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(580), TextY(588), 0.8f},
+    {"zorkybox.xml", "ZbBikeCon", "Bike", TextX(400), TextY(588), 0.8f},
     {"zorkybox.xml", "Enter", "Enter", TextX(884), TextY(549), 0.8f},
-    {"zorkybox.xml", "UnlockContent", "Notice", 160.0f, 215.0f, 0.0f},
+    {"zorkybox.xml", "UnlockContent", "Notice", kUnlockNoticeMiddleX - 160.0f, kUnlockNoticeMiddleY - 72.0f, 0.0f},
+    {"zorkybox.xml", "UnlockLines", "Line1", kUnlockNoticeMiddleX, kUnlockLineY(0), 0.0f},
+    {"zorkybox.xml", "UnlockLines", "Line2", kUnlockNoticeMiddleX, kUnlockLineY(1), 0.0f},
+    {"zorkybox.xml", "UnlockLines", "Line3", kUnlockNoticeMiddleX, kUnlockLineY(2), 0.0f},
+    {"zorkybox.xml", "UnlockLines", "Line4", kUnlockNoticeMiddleX, kUnlockLineY(3), 0.0f},
     // The how-to-play pages: the page number between its arrows, Exit on its button.
     {"mainhowtoplay.xml", "LeftAndRight", "Page", 320.0f, TextY(588), 1.0f},
     {"mainhowtoplay.xml", "Exit", "Exit", TextX(kPageButtonX), TextY(588), 0.0f},

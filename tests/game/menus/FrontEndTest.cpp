@@ -317,3 +317,88 @@ TEST_F(ZorkyBoxTest, LockedGamesFollowTheClearedGrid) {
 }
 
 } // namespace
+
+namespace {
+
+class UnlockNoticeTest : public FrontEndTest {
+protected:
+    // The notice the Zorky Box menu shows now, and whether it waits for the next entry.
+    static int Shown() {
+        for (int page = 0; page < 4; ++page)
+            if (UnlockPageState[page] == 2) return page;
+        return -1;
+    }
+    // A player's tap on the shown notice (Return or A press the same button).
+    static void Tap() {
+        GuiScreenManager screens;
+        screens.BranchClicked(nullptr);
+    }
+    // Back in the front end after a game, as the box game's end (or the save screen after it)
+    // leaves it: the entry step runs on the next frame, the Zorky Box menu stands still after
+    // its slide.
+    static void ReturnFromAGame() {
+        game_mode = GAME_MODE_FRONT_END;
+        game_sub_state = 0;
+        Frames(40);
+    }
+};
+
+// The sixteenth mini-game cleared with the three special-option groups due: the bike's
+// presentation, then on the Zorky Box menu the tricycle notice and the first group's, one at a
+// time, each closed by its own press; the other two groups are announced by the entries that
+// follow, one each, in their order. Nothing of it is lost, and the unlocks stay.
+TEST_F(UnlockNoticeTest, NoticesDueTogetherComeOneAtATimeInTheirOrder) {
+    FrontEndStarted = 1;
+    Register(1);
+    g_SaveData.bytes[kSaveOptionsOffset + OPT_UNLOCK] = 0x1;
+    UnlockPending = 0x1;
+    GroupPending = 0x70;
+    MenuPaths[0].depth = 2;
+    MenuPaths[0].index[1] = 2;
+    MenuPaths[0].index[2] = 2;
+    ReturnFromAGame();
+    ASSERT_EQ(OverlayRoot, OverlayTreeRoot(16)) << "the bike's presentation";
+    for (int i = 0; i < 400 && OverlayRoot != nullptr; ++i) Frames(1);
+    Frames(40);
+    ASSERT_EQ(game_mode, GAME_MODE_FRONT_END);
+    ASSERT_EQ(MenuPaths[0].depth, 2) << "back on the Zorky Box menu";
+    std::vector<int> seen;
+    for (int visit = 0; visit < 3; ++visit) {
+        for (int guard = 0; guard < 4 && Shown() >= 0; ++guard) {
+            seen.push_back(Shown());
+            Tap();
+            Frames(20);
+        }
+        ReturnFromAGame();
+    }
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(GroupPending, 0);
+    EXPECT_EQ(game_mode, GAME_MODE_FRONT_END) << "no press closing a notice started a game";
+    EXPECT_EQ(g_SaveData.option(OPT_UNLOCK) & 0x1, 0x1);
+}
+
+// A press that closes a notice is the notice's: the Zorky Box menu under it does not take it
+// as its own choice, so the mini-game chosen there does not start, nor does its advice open.
+TEST_F(UnlockNoticeTest, APressOnANoticeIsNotTheMenusChoice) {
+    game_mode = GAME_MODE_FRONT_END;
+    game_sub_state = 1;
+    FrontEndStarted = 1;
+    Register(1);
+    MenuPaths[0].depth = 2;
+    MenuPaths[0].index[1] = 2;
+    MenuPaths[0].index[2] = 2; // 1-1
+    MenuPaths[0].flags = MENU_READY;
+    UnlockPageState[0] = UnlockPageState[1] = 2;
+    PressDecide();
+    Frames(30);
+    EXPECT_EQ(game_mode, GAME_MODE_FRONT_END);
+    EXPECT_EQ(MenuPaths[0].depth, 2);
+    PressStart();
+    Frames(5);
+    EXPECT_EQ(OverlayRoot, nullptr) << "the advice stays closed";
+    PressCancel();
+    Frames(30);
+    EXPECT_EQ(MenuPaths[0].depth, 2) << "the menu stays under its notice";
+}
+
+} // namespace

@@ -21,6 +21,7 @@
 #include "game/menus/MenuDraw.h"
 #include "game/menus/MenuTexts.h"
 #include "game/menus/OverlayMenus.h"
+#include "game/menus/Records.h"
 #include "game/world/minigames/BoxGames.h"
 #include "tests/game/emulation/graphics/LayerTestUtil.h"
 #include "tests/game/menus/MenuEngineKit.h"
@@ -446,6 +447,58 @@ TEST_F(MenuTextRowsTest, TheAdviceNoticeFrameHoldsItsLinesWhereTheyAreWritten) {
         EXPECT_NEAR(g->y + g->h / 2.0f, 265.0f + 5.0f + 25.0f * float(line), 0.75f);
         EXPECT_GT(g->y, top - 4.0f);
         EXPECT_LT(g->y + g->h, bottom + 4.0f);
+    }
+}
+
+// The panel boxes count their rows in one unit: a kind-5 box (38 rows) is twice the height
+// of a kind-4 box (19).
+TEST_F(MenuTextRowsTest, EveryPanelBoxKindCountsItsRowsInOneUnit) {
+    for (const int kind : {0, 1, 2, 4}) EXPECT_FLOAT_EQ(PanelBoxHalfHeight(kind), 19.0f * kPanelRow / 2.0f) << kind;
+    EXPECT_FLOAT_EQ(PanelBoxHalfHeight(3), 2.0f * PanelBoxHalfHeight(4));
+    EXPECT_FLOAT_EQ(PanelBoxHalfHeight(5), 2.0f * PanelBoxHalfHeight(4));
+}
+
+// Two unlock notices due on the Zorky Box menu: the first alone stands there, with no dim
+// over the menu; its frame is the kind-4 box at the kit's notice place and its four lines
+// stand where the kit's layout rows put them, inside its ground.
+TEST_F(MenuTextRowsTest, AnUnlockNoticeStandsAloneWithoutADimItsLinesInItsBox) {
+    namespace cat = zvkit::catalogue;
+    At({0, 2, 0});
+    UnlockPageState[0] = UnlockPageState[1] = 2;
+    resetPanelFrames(4);
+    float left = 1e9f, top = 1e9f, right = -1e9f, bottom = -1e9f, widest = 0.0f;
+    for (int frame = 0; frame < 20; ++frame) {
+        tlClearSprites(0, 0);
+        UnlockContentScreen();
+    }
+    for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+        const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+        if (v->textureSlot != -1) continue;
+        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+        for (int k = 1; k < v->vertexCount; ++k) {
+            x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+            y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+        }
+        widest = std::max(widest, x1 - x0);
+        if (x1 - x0 > 400.0f && x1 - x0 < 600.0f) left = x0, top = y0, right = x1, bottom = y1;
+    }
+    ASSERT_LT(left, 1e8f) << "the notice's box grew and was filled";
+    EXPECT_LT(widest, 600.0f) << "nothing spans the screen: no dim";
+    EXPECT_NEAR((left + right) / 2.0f, cat::kUnlockNoticeMiddleX, 0.5f);
+    EXPECT_NEAR((top + bottom) / 2.0f, cat::kUnlockNoticeMiddleY, 0.5f);
+    EXPECT_NEAR(bottom - top + 8.0f, 19.0f * kPanelRow, 0.5f) << "19 rows, the ground 4 inside the frame";
+    const std::vector<Glyph> glyphs = Queued();
+    for (int line = 0; line < 4; ++line) {
+        SCOPED_TRACE(line);
+        const std::wstring second = MenuText(kUnlockPageLines, 4 + line);
+        if (line == 0) { EXPECT_EQ(Find(glyphs, second), nullptr) << "the second waits"; }
+        const std::wstring text = MenuText(kUnlockPageLines, line);
+        if (text.empty()) continue;
+        const Glyph* g = Find(glyphs, text);
+        ASSERT_NE(g, nullptr);
+        EXPECT_NEAR(g->y + g->h / 2.0f, cat::kUnlockLineY(line) + 5.0f, 0.75f);
+        EXPECT_GT(g->y, top);
+        EXPECT_LT(g->y + g->h, bottom);
     }
 }
 

@@ -423,6 +423,19 @@ TEST(FrontEndArtKitTest, EachHowToPlayPageHasRoomForAllItsWords) {
             EXPECT_EQ(zvkit::HowToPlayRowsLeftOut(raster, page, w, h), 0) << "page " << page << " at " << w << "x" << h;
 }
 
+// A course's loading shows any of the pages, whoever plays: none tells a player who has
+// registered a name to register one.
+TEST(FrontEndArtKitTest, NoHowToPlayPageAsksForANameAlreadyRegistered) {
+    int rows = 0;
+    for (int page = 1; page <= zvkit::kLoadingControlPages; ++page)
+        for (int row = 0; row < 5; ++row)
+            if (const char* text = zvkit::HowToPlayRow(page, row)) {
+                ++rows;
+                EXPECT_EQ(std::string(text).rfind("Register", 0), std::string::npos) << "page " << page << ": " << text;
+            }
+    EXPECT_GT(rows, 7);
+}
+
 TEST(FrontEndArtKitTest, PagePicturesCarryNoArrowsInTheirMargins) {
     zvkit::FontRaster raster;
     ASSERT_TRUE(raster.Load(kittest::Options().fontPath));

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@
 #include "game/menus/MenuEngine.h"
 #include "game/menus/OverlayMenus.h"
 #include "game/menus/Records.h"
+#include "game/world/minigames/BoxGames.h"
 #include "platform/gl/ScreenCapture.h"
 #include "tests/game/app/host/KitScreen.h"
 #include "tests/game/app/host/ScriptedGameRun.h"
@@ -247,7 +249,9 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_GT(Count(game, {140, 90, 250, 122}, Black), 30) << "the driver's name";
     EXPECT_GT(Count(game, picture, GroupBlue), 500) << "the picture";
     EXPECT_EQ(Count(cabbie, picture, GroupBlue), 0);
-    EXPECT_GT(Count(game, {270, 420, 390, 450}, White), 40) << "BIKE OFF";
+    // BIKE OFF under the grid, whole on the menu's ground left of the side panel's frame.
+    EXPECT_GT(Count(game, {140, 420, 250, 450}, White), 40) << "BIKE OFF";
+    EXPECT_EQ(Count(game, {255, 420, 305, 450}, White), 0) << "BIKE OFF ends before the side panel";
     // The side panel's frame: pale lines along its sides (the left one near x 308), and
     // nothing of it beyond them (its side edges run down, not across the screen).
     EXPECT_GT(Count(game, {300, 150, 316, 400}, Pale), 100) << "the frame's left side";
@@ -294,4 +298,100 @@ TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) 
     EXPECT_EQ(values[0], L"1'10\"00");
     EXPECT_EQ(values[2], L"1'20\"00");
     EXPECT_EQ(values[5], L"0'40\"00");
+}
+
+namespace {
+
+// The unlock notice the Zorky Box menu shows, -1 for none.
+int ShownNotice() {
+    for (int page = 0; page < 4; ++page)
+        if (UnlockPageState[page] == 2) return page;
+    return -1;
+}
+
+} // namespace
+
+// Three unlock notices due at once on the Zorky Box menu, as a player meets them: one stands
+// there at a time, in their order, each closed by its own press: a tap, then Return (the
+// keyboard's first key only shows the focus cursor), then Return again. The mini-game chosen
+// under them does not start.
+TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
+    Rect yes, play, box;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
+    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
+    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
+    struct Tap {
+        int frame;
+        Rect at;
+    };
+    constexpr int kDue = 900, kTap = 960, kFirstKey = 1000, kReturn = 1040, kLastReturn = 1080, kEnd = 1120;
+    const std::vector<Tap> taps = {{635, title}, {663, yes}, {750, ok}, {797, play}, {844, box}, {kTap, title}};
+    zvtest::TempDir dir;
+    WriteTapScript(dir.Path(), taps);
+    {
+        std::ostringstream keys;
+        for (int f : {kFirstKey, kReturn, kLastReturn})
+            keys << f << " key return down\n" << f + 3 << " key return up\n";
+        zvtest::WriteFile(dir.Path() + "/road.txt", zvtest::ReadFile(dir.Path() + "/road.txt") + keys.str());
+    }
+    std::map<int, int> shown;
+    int mode = -1, depth = -1, screen = -1;
+    // The frame before the second Return: the focus cursor the first key showed, and the
+    // second notice's words, none of which it may stand on.
+    std::vector<TlProbeBox> cursor;
+    std::vector<TlProbeText> words;
+    const zv::host::HostOptions options = ScriptedRunOptions(dir.Path(), kEnd + 1);
+    zv::host::RunHooks hooks;
+    hooks.afterTick = [&](zvp::Application&, uint64_t tick) {
+        const int f = int(tick);
+        if (f == 663) ShutdownNoticePending = 1;
+        if (f == kDue) {
+            g_SaveData.bytes[kSaveOptionsOffset + OPT_NAME_COUNT] = 1;
+            std::memcpy(PlayerRecordBlock(0), "ABC", 4);
+            MenuPaths[kFrontEndPath].index[2] = 2; // 1-1 chosen
+            UnlockPageState[0] = UnlockPageState[1] = UnlockPageState[3] = 1;
+            resetPanelFrames(4);
+        }
+        for (int at : {kTap, kFirstKey, kReturn, kLastReturn, kEnd})
+            if (f == at - 1) shown[at] = ShownNotice();
+        if (f + 2 == kReturn) {
+            tlProbeEnable(true);
+            tlProbeClear();
+        }
+        if (f + 1 == kReturn) {
+            const TlProbeFrame probe = tlProbeFrame();
+            for (const TlProbeShape& sh : probe.shapes)
+                if (sh.cursor) cursor.push_back(sh.box);
+            // The notice's lines stand in front of everything (the menu's texts under its
+            // ground are not seen).
+            float nearest = 1e9f;
+            for (const TlProbeText& t : probe.texts) nearest = std::min(nearest, t.depth);
+            for (const TlProbeText& t : probe.texts)
+                if (t.depth == nearest) words.push_back(t);
+            tlProbeEnable(false);
+        }
+        if (f == kEnd) {
+            mode = game_mode;
+            depth = MenuPaths[kFrontEndPath].depth;
+            screen = g_MenuType;
+        }
+    };
+    FrontEndStarted = 0;
+    std::string log;
+    ASSERT_EQ(RunGameLogged(options, hooks, &log), 0) << log;
+    EXPECT_EQ(shown[kTap], 0) << "the tricycle's notice first";
+    EXPECT_EQ(shown[kFirstKey], 1) << "the tap closed it alone";
+    EXPECT_EQ(shown[kReturn], 1) << "the keyboard's first key shows the cursor only";
+    EXPECT_EQ(shown[kLastReturn], 3) << "Return closed the second";
+    ASSERT_FALSE(cursor.empty()) << "the first key showed the focus cursor";
+    ASSERT_FALSE(words.empty()) << "the second notice's words";
+    for (const TlProbeBox& c : cursor)
+        for (const TlProbeText& t : words)
+            EXPECT_FALSE(c.x0 < t.box.x1 && t.box.x0 < c.x1 && c.y0 < t.box.y1 && t.box.y0 < c.y1)
+                << "the focus cursor stands on \"" << std::string(t.text.begin(), t.text.end()) << "\"";
+    EXPECT_EQ(shown[kEnd], -1) << "and the last";
+    EXPECT_EQ(mode, GAME_MODE_FRONT_END) << "no press started the chosen game";
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(screen, 13) << "the Zorky Box menu's own buttons are back";
 }
