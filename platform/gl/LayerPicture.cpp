@@ -14,26 +14,21 @@ const char* const kVertexShader =
     "attribute vec2 a_uv;\n"
     "varying vec2 v_uv;\n"
     "void main() { v_uv = a_uv; gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+// The picture comes converted: a plain textured quad.
 const char* const kFragmentShader =
     "precision mediump float;\n"
     "varying vec2 v_uv;\n"
-    "uniform sampler2D u_y;\n"
-    "uniform sampler2D u_u;\n"
-    "uniform sampler2D u_v;\n"
-    "void main() {\n"
-    "  float y = 1.164 * (texture2D(u_y, v_uv).r - 0.0627);\n"
-    "  float u = texture2D(u_u, v_uv).r - 0.502;\n"
-    "  float v = texture2D(u_v, v_uv).r - 0.502;\n"
-    "  gl_FragColor = vec4(y + 1.596 * v, y - 0.392 * u - 0.813 * v, y + 2.017 * u, 1.0);\n"
-    "}\n";
+    "uniform sampler2D u_picture;\n"
+    "void main() { gl_FragColor = texture2D(u_picture, v_uv); }\n";
 
 // The program and texture of the context they were made in; made again in another.
 struct Resources {
     EGLContext context = EGL_NO_CONTEXT;
     GLuint program = 0;
-    GLuint textures[3] = {0, 0, 0}; // Y, Cb, Cr
-    GLint samplers[3] = {-1, -1, -1};
-    uint64_t uploaded = 0; // the serial of the picture in the textures
+    GLuint texture = 0;
+    GLint sampler = -1;
+    int width = 0, height = 0; // the texture's storage
+    uint64_t uploaded = 0;     // the serial of the picture in the texture
 };
 
 Resources& Current() {
@@ -80,15 +75,14 @@ bool Prepare(Resources& r) {
     }
     r.context = context;
     r.program = program;
-    const char* names[3] = {"u_y", "u_u", "u_v"};
-    for (int i = 0; i < 3; ++i) r.samplers[i] = glGetUniformLocation(program, names[i]);
-    glGenTextures(3, r.textures);
+    r.sampler = glGetUniformLocation(program, "u_picture");
+    glGenTextures(1, &r.texture);
     return true;
 }
 
 // The state this drawing changes, read before and put back after.
 struct SavedState {
-    GLint program = 0, activeTexture = 0, textures[3] = {}, arrayBuffer = 0, unpackAlignment = 4;
+    GLint program = 0, activeTexture = 0, texture = 0, arrayBuffer = 0, unpackAlignment = 4;
     GLint viewport[4] = {};
     GLfloat clearColor[4] = {};
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -102,10 +96,8 @@ struct SavedState {
     void Save() {
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures[i]);
-        }
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -131,10 +123,8 @@ struct SavedState {
 
     void Restore() const {
         glUseProgram(static_cast<GLuint>(program));
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textures[i]));
-        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glActiveTexture(static_cast<GLenum>(activeTexture));
         for (GLuint i = 0; i < 2; ++i) {
             const Attribute& a = attributes[i];
@@ -163,7 +153,7 @@ struct SavedState {
 
 } // namespace
 
-bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight) {
+bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight) {
     if ((picture != nullptr && !picture->Valid()) || rect.width <= 0 || rect.height <= 0 || framebufferWidth <= 0 ||
         framebufferHeight <= 0)
         return false;
@@ -196,36 +186,33 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
         saved.Restore();
         return cleared;
     }
-    const YuvImage& p = *picture;
-    for (int i = 0; i < 3; ++i) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, r.textures[i]);
-    }
-    // The planes go up once per picture: a movie at 30 pictures a second drawn at 60 frames.
+    const MoviePicture& p = *picture;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.texture);
+    // The picture goes up once: a movie at 30 pictures a second drawn at 60 frames. Its
+    // storage stays from one picture to the next of the same size.
     if (r.uploaded != p.serial || p.serial == 0) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const struct {
-            int width, height;
-            const uint8_t* data;
-        } planes[3] = {{p.width, p.height, p.y.data()},
-                       {p.ChromaWidth(), p.ChromaHeight(), p.u.data()},
-                       {p.ChromaWidth(), p.ChromaHeight(), p.v.data()}};
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            // Nearest samples: a splash made for the screen is drawn at about its own size, where
-            // filtering costs a software rasteriser a third of its time for nothing one can see.
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (r.width != p.Width() || r.height != p.Height()) {
+            // Nearest samples: a picture made for the screen is drawn at about its own size,
+            // where filtering costs a software rasteriser a third of its time for nothing one
+            // can see.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, planes[i].width, planes[i].height, 0, GL_LUMINANCE,
-                         GL_UNSIGNED_BYTE, planes[i].data);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p.Width(), p.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                         p.image.pixels.data());
+            r.width = p.Width(), r.height = p.Height();
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                            p.image.pixels.data());
         }
         r.uploaded = p.serial;
     }
 
     // Aspect fill: the part of the picture with the rectangle's shape, centred.
-    const double pictureAspect = double(p.width) / p.height, rectAspect = double(rect.width) / rect.height;
+    const double pictureAspect = double(p.Width()) / p.Height(), rectAspect = double(rect.width) / rect.height;
     double u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     if (pictureAspect > rectAspect) {
         const double keep = rectAspect / pictureAspect;
@@ -243,7 +230,7 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
     const GLfloat uvs[] = {GLfloat(u0), GLfloat(v0), GLfloat(u1), GLfloat(v0),
                            GLfloat(u0), GLfloat(v1), GLfloat(u1), GLfloat(v1)};
     glUseProgram(r.program);
-    for (int i = 0; i < 3; ++i) glUniform1i(r.samplers[i], i);
+    glUniform1i(r.sampler, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uvs);
@@ -251,7 +238,7 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
     glEnableVertexAttribArray(1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     const bool drawn = glGetError() == GL_NO_ERROR;
-    if (!drawn) r.uploaded = 0;
+    if (!drawn) r.uploaded = 0, r.width = r.height = 0;
     saved.Restore();
     return drawn;
 }
@@ -260,7 +247,7 @@ void ReleaseLayerPictures() {
     Resources& r = Current();
     if (r.program == 0) return;
     if (eglGetCurrentContext() == r.context) {
-        glDeleteTextures(3, r.textures);
+        glDeleteTextures(1, &r.texture);
         glDeleteProgram(r.program);
     }
     r = Resources{};

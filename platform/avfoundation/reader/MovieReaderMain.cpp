@@ -6,7 +6,7 @@
 // after the splash, and a file that hangs or crashes them takes this program down, not the
 // game.
 //
-// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA SCREEN_WIDTH SCREEN_HEIGHT PARENT_PID
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +103,19 @@ struct Limits {
     int soundRate = 44100;
     int maxSide = 4096;
     int64_t maxArea = int64_t(4096) * 4096;
+    int screenWidth = 0, screenHeight = 0;
     bool Fit(int w, int h) const { return w > 0 && h > 0 && w <= maxSide && h <= maxSide && int64_t(w) * h <= maxArea; }
+    // The size a w x h picture is sent at: the size that just covers the screen where that is
+    // smaller (a full-screen layer fills the screen; one that fits in it needs no more), its
+    // own otherwise (the GPU scales it up: sending more pixels would only cost more).
+    void DrawnSize(int w, int h, int& outWidth, int& outHeight) const {
+        outWidth = w, outHeight = h;
+        if (screenWidth <= 0 || screenHeight <= 0) return;
+        const double scale = std::max(double(screenWidth) / w, double(screenHeight) / h);
+        if (scale >= 1) return;
+        outWidth = std::clamp(int(std::lround(w * scale)), 1, w);
+        outHeight = std::clamp(int(std::lround(h * scale)), 1, h);
+    }
 };
 
 CodecPtr OpenCodec(const AVStream* stream, std::string& error) {
@@ -247,31 +260,31 @@ private:
     bool Show() {
         const AVFrame* f = frame_.get();
         if (!limits_.Fit(f->width, f->height)) return true; // a damaged stream changing size midway
-        const int cw = (f->width + 1) / 2, ch = (f->height + 1) / 2;
-        planes_.resize(size_t(f->width) * size_t(f->height) + 2 * size_t(cw) * size_t(ch));
-        uint8_t* planes[4] = {planes_.data(), planes_.data() + size_t(f->width) * size_t(f->height), nullptr, nullptr};
-        planes[2] = planes[1] + size_t(cw) * size_t(ch);
-        const int pitches[4] = {f->width, cw, cw, 0};
-        if (f->format == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG) {
-            for (int plane = 0; plane < 3; ++plane) {
-                const int rows = plane == 0 ? f->height : ch;
-                for (int r = 0; r < rows; ++r)
-                    std::memcpy(planes[plane] + size_t(r) * size_t(pitches[plane]),
-                                f->data[plane] + size_t(r) * size_t(f->linesize[plane]), size_t(pitches[plane]));
-            }
-        } else {
-            scaler_ = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (scaler_ == nullptr ||
-                sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != f->height)
-                return true;
+        int w = 0, h = 0;
+        limits_.DrawnSize(f->width, f->height, w, h);
+        const bool scaled = w != f->width || h != f->height;
+        SwsContext* scaler =
+            sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
+                                 scaled ? SWS_BILINEAR : SWS_POINT, nullptr, nullptr, nullptr);
+        if (scaler == nullptr) return true;
+        // The codec's studio-range (or full-range) BT.601 colours to the screen's full range.
+        const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        if (scaler != scaler_ || fullRange != fullRange_) {
+            const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+            fullRange_ = fullRange;
         }
+        scaler_ = scaler;
+        pixels_.resize(size_t(w) * size_t(h) * 4u);
+        uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
+        const int pitches[4] = {w * 4, 0, 0, 0};
+        if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != h) return true;
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         const double time = pts != AV_NOPTS_VALUE && timeBase_ > 0 ? double(pts) * timeBase_ : lastTime_;
         lastTime_ = videoTime_ = time;
-        const int32_t size[] = {f->width, f->height};
+        const int32_t size[] = {w, h};
         return PutValue(wire::kPicture) && PutValue(time) && Put(size, sizeof size) &&
-               Put(planes_.data(), planes_.size());
+               Put(pixels_.data(), pixels_.size());
     }
 
     bool Hear() {
@@ -295,12 +308,13 @@ private:
     std::unique_ptr<SwrContext, SwrCloser> resampler_;
     std::unique_ptr<AVFrame, FrameCloser> frame_;
     SwsContext* scaler_ = nullptr;
+    int fullRange_ = -1; // the colour range the scaler was set for
     double timeBase_ = 0, lastTime_ = 0;
     double videoTime_ = -1e300, soundTime_ = 0; // of the last picture, and of the sound's end, written
     std::deque<PacketPtr> videoPackets_, soundPackets_;
     size_t queuedBytes_ = 0;
     bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
-    std::vector<uint8_t> planes_;
+    std::vector<uint8_t> pixels_;
     std::vector<int16_t> converted_;
 };
 
@@ -309,10 +323,12 @@ private:
 int main(int argc, char** argv) {
     Limits limits;
     long parent = 0;
-    if (argc != 6 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
+    if (argc != 8 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
         (limits.maxSide = std::atoi(argv[3])) <= 0 || (limits.maxArea = std::atoll(argv[4])) <= 0 ||
-        (parent = std::atol(argv[5])) <= 0) {
-        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID\n", argv[0]);
+        (limits.screenWidth = std::atoi(argv[5])) < 0 || (limits.screenHeight = std::atoi(argv[6])) < 0 ||
+        (parent = std::atol(argv[7])) <= 0) {
+        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA SCREEN_WIDTH SCREEN_HEIGHT PARENT_PID\n",
+                     argv[0]);
         return 2;
     }
     // The reader ends with the game, wherever it waits (a file that never answers, a stall):
