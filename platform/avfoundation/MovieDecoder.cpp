@@ -380,11 +380,10 @@ private:
             !FitsLimits(size[0], size[1]) || !std::isfinite(time))
             return false;
         std::shared_ptr<MoviePicture> picture = Reusable();
-        RgbaImage& image = picture->image;
-        image.width = size[0];
-        image.height = size[1];
-        image.pixels.resize(size_t(size[0]) * size_t(size[1]) * 4u);
-        if (!in.Get(image.pixels.data(), image.pixels.size(), deadline, stalled)) return false;
+        picture->width = size[0];
+        picture->height = size[1];
+        picture->pixels.resize(size_t(size[0]) * size_t(size[1]) * 4u);
+        if (!in.Get(picture->pixels.data(), picture->pixels.size(), deadline, stalled)) return false;
         picture->time = time;
         picture->serial = ++gSerial;
         std::lock_guard<std::mutex> lock(s_.mutex);
@@ -462,7 +461,7 @@ void MovieDecoder::Close() {
     state_->changed.notify_all();
     if (state_->thread.joinable()) state_->thread.join();
     state_.reset();
-    shown_.reset();
+    converted_ = RgbaImage{};
     // The decoding thread's pictures came from an arena of its own, which would otherwise
     // keep them resident for the life of the process.
     malloc_trim(0);
@@ -554,8 +553,10 @@ bool MovieDecoder::EndsBy(double seconds, double& end, bool wait) {
 
 const RgbaImage* MovieDecoder::PictureAt(double seconds) {
     Poll(true);
-    shown_ = Picture(seconds, true);
-    return shown_ ? &shown_->image : nullptr;
+    const std::shared_ptr<const MoviePicture> picture = Picture(seconds, true);
+    if (!picture) return nullptr;
+    converted_ = picture->ToImage();
+    return &converted_;
 }
 
 void MovieDecoder::TakeSound(int64_t from, int64_t to, bool wait, std::vector<int16_t>& stereo) {

@@ -4,8 +4,9 @@
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
 // of what was last asked, whatever the pictures do (a second and a half more at most on the
-// way to a picture that lies far ahead). Pictures come as the screen shows them (RGBA, no
-// larger than it takes to cover the screen), converted by the reader. A file that cannot be opened, holds no video stream, has no decoder or
+// way to a picture that lies far ahead). Pictures come as the screen shows them (RGBA, at the
+// size that covers the screen where that is smaller or a little larger), converted by the
+// reader. A file that cannot be opened, holds no video stream, has no decoder or
 // pictures larger than the limits fails with a reason; so does one that the reader has not
 // opened within kReadBound seconds (the reader is then ended). A picture that cannot be
 // decoded leaves the last good one, and a reader that stalls later ends the movie where it
@@ -34,8 +35,9 @@ public:
         int soundRate = 44100; // the sound is given as 16-bit stereo at this rate
         int maxSide = 4096;    // pictures wider or higher than this are refused
         int64_t maxArea = int64_t(4096) * 4096;
-        // The screen the pictures are drawn on, in pixels (landscape): larger pictures come
-        // scaled down to the size that covers it. 0 x 0: every picture at its own size.
+        // The screen the pictures are drawn on, in pixels (landscape): pictures come at the
+        // size that covers it, where that is smaller than theirs or at most a quarter larger
+        // each way. 0 x 0: every picture at its own size.
         int screenWidth = 0, screenHeight = 0;
     };
     enum class Status { Closed, Opening, Ready, Failed };
@@ -64,7 +66,7 @@ public:
     // ended, or stalled), and then where they end (the last picture's time and its interval,
     // or the sound's end): a header may claim any length. With `wait`, as Picture.
     bool EndsBy(double seconds, double& end, bool wait);
-    // The same as an image, valid until the next call (waits); tools and tests.
+    // The same as an image, top row first (waits); tools and tests.
     const RgbaImage* PictureAt(double seconds);
 
     // Appends the sound's stereo frames [from, to) as far as they are decoded (with `wait`,
@@ -84,7 +86,7 @@ public:
 
 private:
     std::shared_ptr<State> state_;
-    std::shared_ptr<const MoviePicture> shown_; // PictureAt's
+    RgbaImage converted_;
 };
 
 } // namespace zvp

@@ -158,8 +158,8 @@ MovieDecoder::Options DecoderOptions() {
     if (w >= 1 && h >= 1) {
         options.maxSide = static_cast<int>(std::ceil(2 * std::max(w, h)));
         options.maxArea = static_cast<int64_t>(std::ceil(4 * w * h));
-        // The layer is drawn over the landscape screen: a picture larger than it takes to
-        // cover that comes at the size it is drawn.
+        // The layer is drawn over the landscape screen: its pictures come at the size that
+        // covers it (within limits), to be copied onto it as they are.
         options.screenWidth = static_cast<int>(std::lround(std::max(w, h)));
         options.screenHeight = static_cast<int>(std::lround(std::min(w, h)));
     }

@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zvp {
 
@@ -14,12 +15,20 @@ const char* const kVertexShader =
     "attribute vec2 a_uv;\n"
     "varying vec2 v_uv;\n"
     "void main() { v_uv = a_uv; gl_Position = vec4(a_position, 0.0, 1.0); }\n";
-// The picture comes converted: a plain textured quad.
+// The picture comes converted: a plain textured quad, where it cannot be copied.
 const char* const kFragmentShader =
     "precision mediump float;\n"
     "varying vec2 v_uv;\n"
     "uniform sampler2D u_picture;\n"
     "void main() { gl_FragColor = texture2D(u_picture, v_uv); }\n";
+
+// The sized formats, and the copy between images, of OpenGL ES 3 (and its copy-image
+// extensions): the GLES 2 header names neither.
+constexpr GLenum kRgba8 = 0x8058;                      // GL_RGBA8 (GL_RGBA8_OES)
+constexpr GLenum kRenderbufferInternalFormat = 0x8D44; // GL_RENDERBUFFER_INTERNAL_FORMAT
+constexpr GLenum kRenderbufferSamples = 0x8CAB;        // GL_RENDERBUFFER_SAMPLES
+using CopyImageSubData = void (*)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint, GLint,
+                                  GLint, GLsizei, GLsizei, GLsizei);
 
 // The program and texture of the context they were made in; made again in another.
 struct Resources {
@@ -29,7 +38,31 @@ struct Resources {
     GLint sampler = -1;
     int width = 0, height = 0; // the texture's storage
     uint64_t uploaded = 0;     // the serial of the picture in the texture
+    // Copying the picture onto the screen's renderbuffer, where the context can: a software
+    // rasteriser shades no pixel for it, only copies them.
+    CopyImageSubData copyImage = nullptr;
 };
+
+bool HasExtension(const char* name) {
+    const auto* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (all == nullptr) return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(all, name); at != nullptr; at = std::strstr(at + 1, name))
+        if ((at == all || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+    return false;
+}
+
+CopyImageSubData FindCopyImage() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    // "OpenGL ES 3.2 ...": the copy is core from 3.2 on.
+    if (version != nullptr && std::strncmp(version, "OpenGL ES 3.", 12) == 0 && version[12] >= '2')
+        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubData"));
+    if (HasExtension("GL_OES_copy_image"))
+        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubDataOES"));
+    if (HasExtension("GL_EXT_copy_image"))
+        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubDataEXT"));
+    return nullptr;
+}
 
 Resources& Current() {
     static Resources resources;
@@ -77,6 +110,7 @@ bool Prepare(Resources& r) {
     r.program = program;
     r.sampler = glGetUniformLocation(program, "u_picture");
     glGenTextures(1, &r.texture);
+    r.copyImage = FindCopyImage();
     return true;
 }
 
@@ -151,6 +185,50 @@ struct SavedState {
     }
 };
 
+// The bound framebuffer's colour renderbuffer, when it is one a picture's texture can be
+// copied onto (8-bit RGBA, one sample); 0 otherwise.
+GLuint CopyTarget() {
+    GLint framebuffer = 0, type = GL_NONE, name = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &type);
+    if (type != GL_RENDERBUFFER) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &name);
+    GLint bound = 0, format = 0, samples = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferInternalFormat, &format);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferSamples, &samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+    return GLenum(format) == kRgba8 && samples == 0 ? static_cast<GLuint>(name) : 0;
+}
+
+// Copies the part of the picture (in the texture) that fills the rectangle, where the picture
+// has the size that covers it: the one a full-screen layer's picture comes at. False when it
+// does not, or the copy cannot be made (nothing is then changed).
+bool CopyPicture(const Resources& r, const MoviePicture& p, const PixelRect& rect, int framebufferWidth,
+                 int framebufferHeight) {
+    const bool covers = (p.Width() == rect.width && p.Height() >= rect.height) ||
+                        (p.Height() == rect.height && p.Width() >= rect.width);
+    if (r.copyImage == nullptr || !covers) return false;
+    const GLuint target = CopyTarget();
+    if (target == 0) {
+        while (glGetError() != GL_NO_ERROR) {}
+        return false;
+    }
+    // The rectangle in GL's rows (from the bottom), cut to the framebuffer; the picture's middle
+    // part of its size, whose rows also run from the bottom.
+    const int bottom = framebufferHeight - (rect.y + rect.height);
+    const int x0 = std::max(0, rect.x), x1 = std::min(framebufferWidth, rect.x + rect.width);
+    const int y0 = std::max(0, bottom), y1 = std::min(framebufferHeight, bottom + rect.height);
+    if (x1 <= x0 || y1 <= y0) return true;
+    const int left = (p.Width() - rect.width) / 2 + (x0 - rect.x), low = (p.Height() - rect.height) / 2 + (y0 - bottom);
+    r.copyImage(r.texture, GL_TEXTURE_2D, 0, left, low, 0, target, GL_RENDERBUFFER, 0, x0, y0, 0, x1 - x0, y1 - y0, 1);
+    return glGetError() == GL_NO_ERROR;
+}
+
 } // namespace
 
 bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight) {
@@ -201,14 +279,20 @@ bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int fr
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, p.Width(), p.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         p.image.pixels.data());
+            // Sized where the context knows sized formats: what the copy onto the screen needs.
+            glTexImage2D(GL_TEXTURE_2D, 0, r.copyImage != nullptr ? GLint(kRgba8) : GL_RGBA, p.Width(), p.Height(), 0,
+                         GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
             r.width = p.Width(), r.height = p.Height();
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGBA, GL_UNSIGNED_BYTE,
-                            p.image.pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
         }
         r.uploaded = p.serial;
+    }
+
+    if (CopyPicture(r, p, rect, framebufferWidth, framebufferHeight)) {
+        const bool copied = glGetError() == GL_NO_ERROR;
+        saved.Restore();
+        return copied;
     }
 
     // Aspect fill: the part of the picture with the rectangle's shape, centred.
@@ -221,14 +305,15 @@ bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int fr
         const double keep = pictureAspect / rectAspect;
         v0 = (1 - keep) / 2, v1 = 1 - v0;
     }
-    // Rectangle corners in clip space; the picture's top row (v = 0) at the rectangle's top.
+    // Rectangle corners in clip space; the picture's top row at the rectangle's top (its rows
+    // run from the bottom in the texture: v = 0 at the top is t = 1).
     auto clipX = [&](int x) { return static_cast<GLfloat>(2.0 * x / framebufferWidth - 1.0); };
     auto clipY = [&](int y) { return static_cast<GLfloat>(1.0 - 2.0 * y / framebufferHeight); };
     const GLfloat left = clipX(rect.x), right = clipX(rect.x + rect.width);
     const GLfloat top = clipY(rect.y), bottom = clipY(rect.y + rect.height);
     const GLfloat positions[] = {left, top, right, top, left, bottom, right, bottom};
-    const GLfloat uvs[] = {GLfloat(u0), GLfloat(v0), GLfloat(u1), GLfloat(v0),
-                           GLfloat(u0), GLfloat(v1), GLfloat(u1), GLfloat(v1)};
+    const GLfloat uvs[] = {GLfloat(u0), GLfloat(1 - v0), GLfloat(u1), GLfloat(1 - v0),
+                           GLfloat(u0), GLfloat(1 - v1), GLfloat(u1), GLfloat(1 - v1)};
     glUseProgram(r.program);
     glUniform1i(r.sampler, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -166,8 +166,9 @@ TEST_F(MovieReaderTest, PicturesLargerThanTwiceTheScreenAreRefused) {
     zvp::Screen::SetMain(bounds.size, scale);
 }
 
-// Pictures come as the screen shows them: RGBA colours, and no larger than it takes to cover
-// the screen (a smaller picture keeps its size: the GPU scales it up).
+// Pictures come as the screen shows them: RGBA colours, at the size that covers the screen
+// where that is smaller or a little larger (a much smaller picture keeps its size: the GPU
+// scales it up).
 TEST_F(MovieReaderTest, PicturesComeConvertedAndNoLargerThanTheScreenTakes) {
     const zvp::Rect bounds = zvp::Screen::MainBounds();
     const double scale = zvp::Screen::MainScale();
@@ -180,7 +181,8 @@ TEST_F(MovieReaderTest, PicturesComeConvertedAndNoLargerThanTheScreenTakes) {
         int width, height;
     };
     const Case cases[] = {{"no screen", 0, 0, false, 128, 72},
-                          {"a larger screen", 256, 160, false, 128, 72},
+                          {"a much larger screen", 256, 160, false, 128, 72},
+                          {"a screen a little larger", 150, 80, false, 150, 84},
                           {"the movie's own size", 128, 72, false, 128, 72},
                           {"a smaller screen of the movie's shape", 64, 36, false, 64, 36},
                           {"a smaller, squarer screen: its height is covered", 80, 64, false, 114, 64},

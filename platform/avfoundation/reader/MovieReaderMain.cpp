@@ -15,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -105,17 +106,19 @@ struct Limits {
     int64_t maxArea = int64_t(4096) * 4096;
     int screenWidth = 0, screenHeight = 0;
     bool Fit(int w, int h) const { return w > 0 && h > 0 && w <= maxSide && h <= maxSide && int64_t(w) * h <= maxArea; }
-    // The size a w x h picture is sent at: the size that just covers the screen where that is
-    // smaller (a full-screen layer fills the screen; one that fits in it needs no more), its
-    // own otherwise (the GPU scales it up: sending more pixels would only cost more).
+    // The size a w x h picture is sent at: the size that covers the screen (a full-screen
+    // layer fills it, and is then copied onto it as it is) where that is smaller than its own
+    // or at most a quarter larger each way; its own otherwise (the GPU scales it up: so many
+    // more pixels would only cost memory).
     void DrawnSize(int w, int h, int& outWidth, int& outHeight) const {
         outWidth = w, outHeight = h;
         if (screenWidth <= 0 || screenHeight <= 0) return;
         const double scale = std::max(double(screenWidth) / w, double(screenHeight) / h);
-        if (scale >= 1) return;
-        outWidth = std::clamp(int(std::lround(w * scale)), 1, w);
-        outHeight = std::clamp(int(std::lround(h * scale)), 1, h);
+        if (scale > kMostScaledUp) return;
+        outWidth = std::max(1, int(std::lround(w * scale)));
+        outHeight = std::max(1, int(std::lround(h * scale)));
     }
+    static constexpr double kMostScaledUp = 1.25;
 };
 
 CodecPtr OpenCodec(const AVStream* stream, std::string& error) {
@@ -262,10 +265,12 @@ private:
         if (!limits_.Fit(f->width, f->height)) return true; // a damaged stream changing size midway
         int w = 0, h = 0;
         limits_.DrawnSize(f->width, f->height, w, h);
-        const bool scaled = w != f->width || h != f->height;
-        SwsContext* scaler =
-            sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), w, h, AV_PIX_FMT_RGBA,
-                                 scaled ? SWS_BILINEAR : SWS_POINT, nullptr, nullptr, nullptr);
+        // Made smaller, the pixels each one covers are blended; made larger, the colours are
+        // made at the movie's size and each pixel is its nearest one's, as the GPU sampled them.
+        const bool smaller = w < f->width || h < f->height;
+        const int cw = smaller ? w : f->width, ch = smaller ? h : f->height;
+        SwsContext* scaler = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), cw, ch,
+                                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr) return true;
         // The codec's studio-range (or full-range) BT.601 colours to the screen's full range.
         const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
@@ -275,16 +280,52 @@ private:
             fullRange_ = fullRange;
         }
         scaler_ = scaler;
-        pixels_.resize(size_t(w) * size_t(h) * 4u);
-        uint8_t* planes[4] = {pixels_.data(), nullptr, nullptr, nullptr};
-        const int pitches[4] = {w * 4, 0, 0, 0};
-        if (sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != h) return true;
+        // The bottom row first, as GL takes it: the codec's planes are read upside down.
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+        if (format == nullptr) return true;
+        const uint8_t* source[4] = {};
+        int sourcePitches[4] = {};
+        for (int plane = 0; plane < 4 && f->data[plane] != nullptr; ++plane) {
+            const bool chroma = (plane == 1 || plane == 2) && !(format->flags & AV_PIX_FMT_FLAG_RGB);
+            const int rows = chroma ? AV_CEIL_RSHIFT(f->height, format->log2_chroma_h) : f->height;
+            source[plane] = f->data[plane] + ptrdiff_t(rows - 1) * f->linesize[plane];
+            sourcePitches[plane] = -f->linesize[plane];
+        }
+        const bool larger = cw != w || ch != h;
+        std::vector<uint8_t>& colours = larger ? colours_ : pixels_;
+        colours.resize(size_t(cw) * size_t(ch) * 4u);
+        uint8_t* planes[4] = {colours.data(), nullptr, nullptr, nullptr};
+        const int pitches[4] = {cw * 4, 0, 0, 0};
+        if (sws_scale(scaler_, source, sourcePitches, 0, f->height, planes, pitches) != ch) return true;
+        if (larger) Enlarge(cw, ch, w, h);
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         const double time = pts != AV_NOPTS_VALUE && timeBase_ > 0 ? double(pts) * timeBase_ : lastTime_;
         lastTime_ = videoTime_ = time;
         const int32_t size[] = {w, h};
         return PutValue(wire::kPicture) && PutValue(time) && Put(size, sizeof size) &&
                Put(pixels_.data(), pixels_.size());
+    }
+
+    // pixels_ (w x h) from colours_ (cw x ch), each pixel the one nearest its centre when the
+    // movie is scaled to cover w x h and centred (the rows of both from the bottom).
+    void Enlarge(int cw, int ch, int w, int h) {
+        pixels_.resize(size_t(w) * size_t(h) * 4u);
+        const double scale = std::max(double(w) / cw, double(h) / ch);
+        const auto nearest = [scale](int at, int size, int from) {
+            const double overflow = (from * scale - size) / 2; // cut on each side
+            return std::clamp(int((at + 0.5 + overflow) / scale), 0, from - 1);
+        };
+        columns_.resize(size_t(w));
+        for (int x = 0; x < w; ++x) columns_[size_t(x)] = nearest(x, w, cw);
+        const auto* in = reinterpret_cast<const uint32_t*>(colours_.data());
+        auto* out = reinterpret_cast<uint32_t*>(pixels_.data());
+        for (int y = 0; y < h; ++y) {
+            // Rows counted from the top, as the picture's centre is placed.
+            const int fromTop = nearest(h - 1 - y, h, ch);
+            const uint32_t* row = in + size_t(ch - 1 - fromTop) * size_t(cw);
+            uint32_t* to = out + size_t(y) * size_t(w);
+            for (int x = 0; x < w; ++x) to[x] = row[columns_[size_t(x)]];
+        }
     }
 
     bool Hear() {
@@ -314,7 +355,8 @@ private:
     std::deque<PacketPtr> videoPackets_, soundPackets_;
     size_t queuedBytes_ = 0;
     bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
-    std::vector<uint8_t> pixels_;
+    std::vector<uint8_t> pixels_, colours_; // the picture sent, and its colours at the movie's size
+    std::vector<int> columns_;
     std::vector<int16_t> converted_;
 };
 

@@ -5,9 +5,9 @@
 // no codec library.
 //   'S' the movie opened: picture width and height, and whether it has sound (int32s);
 //   'V' a picture: its time in seconds (double), width and height (int32), then its pixels,
-//       8-bit RGBA, top row first, packed (width x height x 4 bytes): the reader converts the
-//       codec's planes once (and scales them down to the screen), so that the player's GPU
-//       draws them as they are;
+//       8-bit RGBA, the bottom row first, packed (width x height x 4 bytes): the reader
+//       converts the codec's planes once, at the size that covers the screen (see below),
+//       so that the player shows them as they are;
 //   'A' sound: a frame count (int32), then that many 16-bit stereo frames at the asked rate;
 //   'D' the sound has ended (the pictures go on);
 //   'P' the pictures have ended (the sound goes on);
@@ -32,8 +32,9 @@ constexpr uint32_t kMaxTextBytes = 4096;
 
 // The reader's name; it is installed beside the platform library, which finds it there.
 // Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA SCREEN_WIDTH SCREEN_HEIGHT PARENT_PID
-// (the screen in pixels, landscape, 0 x 0 for none: pictures larger than it takes to cover
-// it are scaled down to that; the reader ends with the process that started it)
+// (the screen in pixels, landscape, 0 x 0 for none: pictures come at the size that covers it
+// where that is smaller than theirs or at most a quarter larger each way; the reader ends with
+// the process that started it)
 constexpr const char* kReaderProgram = "ZvMovieReader";
 // Tests only: the reader waits this many seconds (a decimal number) before it opens the file.
 constexpr const char* kStallVariable = "ZV_MOVIE_READER_STALL_SECONDS";
