@@ -382,7 +382,7 @@ private:
         std::shared_ptr<MoviePicture> picture = Reusable();
         picture->width = size[0];
         picture->height = size[1];
-        picture->pixels.resize(size_t(size[0]) * size_t(size[1]) * 4u);
+        picture->pixels.resize(size_t(size[0]) * size_t(size[1]) * 3u);
         if (!in.Get(picture->pixels.data(), picture->pixels.size(), deadline, stalled)) return false;
         picture->time = time;
         picture->serial = ++gSerial;

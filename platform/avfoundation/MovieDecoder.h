@@ -4,7 +4,7 @@
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
 // of what was last asked, whatever the pictures do (a second and a half more at most on the
-// way to a picture that lies far ahead). Pictures come as the screen shows them (RGBA, at the
+// way to a picture that lies far ahead). Pictures come as the screen shows them (RGB, at the
 // size that covers the screen where that is smaller or a little larger), converted by the
 // reader. A file that cannot be opened, holds no video stream, has no decoder or
 // pictures larger than the limits fails with a reason; so does one that the reader has not

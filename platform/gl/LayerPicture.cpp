@@ -24,7 +24,7 @@ const char* const kFragmentShader =
 
 // The sized formats, and the copy between images, of OpenGL ES 3 (and its copy-image
 // extensions): the GLES 2 header names neither.
-constexpr GLenum kRgba8 = 0x8058;                      // GL_RGBA8 (GL_RGBA8_OES)
+constexpr GLenum kRgb8 = 0x8051;                       // GL_RGB8 (GL_RGB8_OES)
 constexpr GLenum kRenderbufferInternalFormat = 0x8D44; // GL_RENDERBUFFER_INTERNAL_FORMAT
 constexpr GLenum kRenderbufferSamples = 0x8CAB;        // GL_RENDERBUFFER_SAMPLES
 using CopyImageSubData = void (*)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint, GLint,
@@ -186,7 +186,7 @@ struct SavedState {
 };
 
 // The bound framebuffer's colour renderbuffer, when it is one a picture's texture can be
-// copied onto (8-bit RGBA, one sample); 0 otherwise.
+// copied onto (8-bit RGB, one sample: what the game's screen is); 0 otherwise.
 GLuint CopyTarget() {
     GLint framebuffer = 0, type = GL_NONE, name = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
@@ -202,7 +202,7 @@ GLuint CopyTarget() {
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferInternalFormat, &format);
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferSamples, &samples);
     glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
-    return GLenum(format) == kRgba8 && samples == 0 ? static_cast<GLuint>(name) : 0;
+    return GLenum(format) == kRgb8 && samples == 0 ? static_cast<GLuint>(name) : 0;
 }
 
 // Copies the part of the picture (in the texture) that fills the rectangle, where the picture
@@ -270,7 +270,7 @@ bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int fr
     // The picture goes up once: a movie at 30 pictures a second drawn at 60 frames. Its
     // storage stays from one picture to the next of the same size.
     if (r.uploaded != p.serial || p.serial == 0) {
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (r.width != p.Width() || r.height != p.Height()) {
             // Nearest samples: a picture made for the screen is drawn at about its own size,
             // where filtering costs a software rasteriser a third of its time for nothing one
@@ -280,11 +280,11 @@ bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int fr
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             // Sized where the context knows sized formats: what the copy onto the screen needs.
-            glTexImage2D(GL_TEXTURE_2D, 0, r.copyImage != nullptr ? GLint(kRgba8) : GL_RGBA, p.Width(), p.Height(), 0,
-                         GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, r.copyImage != nullptr ? GLint(kRgb8) : GL_RGB, p.Width(), p.Height(), 0,
+                         GL_RGB, GL_UNSIGNED_BYTE, p.pixels.data());
             r.width = p.Width(), r.height = p.Height();
         } else {
-            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGBA, GL_UNSIGNED_BYTE, p.pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGB, GL_UNSIGNED_BYTE, p.pixels.data());
         }
         r.uploaded = p.serial;
     }

@@ -166,7 +166,7 @@ TEST_F(MovieReaderTest, PicturesLargerThanTwiceTheScreenAreRefused) {
     zvp::Screen::SetMain(bounds.size, scale);
 }
 
-// Pictures come as the screen shows them: RGBA colours, at the size that covers the screen
+// Pictures come as the screen shows them: RGB colours, at the size that covers the screen
 // where that is smaller or a little larger (a much smaller picture keeps its size: the GPU
 // scales it up).
 TEST_F(MovieReaderTest, PicturesComeConvertedAndNoLargerThanTheScreenTakes) {
@@ -222,7 +222,6 @@ TEST_F(MovieReaderTest, PicturesComeConvertedAndNoLargerThanTheScreenTakes) {
                     EXPECT_TRUE(r > 200 && b < 60) << std::hex << p << " at " << x << "," << y;
                 else
                     EXPECT_TRUE(b > 200 && r < 60) << std::hex << p << " at " << x << "," << y;
-                EXPECT_EQ(p & 255, 255u) << "opaque";
             }
         }
     }

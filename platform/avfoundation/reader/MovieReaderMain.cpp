@@ -270,7 +270,7 @@ private:
         const bool smaller = w < f->width || h < f->height;
         const int cw = smaller ? w : f->width, ch = smaller ? h : f->height;
         SwsContext* scaler = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), cw, ch,
-                                                  AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+                                                  AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (scaler == nullptr) return true;
         // The codec's studio-range (or full-range) BT.601 colours to the screen's full range.
         const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
@@ -293,9 +293,9 @@ private:
         }
         const bool larger = cw != w || ch != h;
         std::vector<uint8_t>& colours = larger ? colours_ : pixels_;
-        colours.resize(size_t(cw) * size_t(ch) * 4u);
+        colours.resize(size_t(cw) * size_t(ch) * 3u);
         uint8_t* planes[4] = {colours.data(), nullptr, nullptr, nullptr};
-        const int pitches[4] = {cw * 4, 0, 0, 0};
+        const int pitches[4] = {cw * 3, 0, 0, 0};
         if (sws_scale(scaler_, source, sourcePitches, 0, f->height, planes, pitches) != ch) return true;
         if (larger) Enlarge(cw, ch, w, h);
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
@@ -309,22 +309,20 @@ private:
     // pixels_ (w x h) from colours_ (cw x ch), each pixel the one nearest its centre when the
     // movie is scaled to cover w x h and centred (the rows of both from the bottom).
     void Enlarge(int cw, int ch, int w, int h) {
-        pixels_.resize(size_t(w) * size_t(h) * 4u);
+        pixels_.resize(size_t(w) * size_t(h) * 3u);
         const double scale = std::max(double(w) / cw, double(h) / ch);
         const auto nearest = [scale](int at, int size, int from) {
             const double overflow = (from * scale - size) / 2; // cut on each side
             return std::clamp(int((at + 0.5 + overflow) / scale), 0, from - 1);
         };
         columns_.resize(size_t(w));
-        for (int x = 0; x < w; ++x) columns_[size_t(x)] = nearest(x, w, cw);
-        const auto* in = reinterpret_cast<const uint32_t*>(colours_.data());
-        auto* out = reinterpret_cast<uint32_t*>(pixels_.data());
+        for (int x = 0; x < w; ++x) columns_[size_t(x)] = size_t(nearest(x, w, cw)) * 3u;
         for (int y = 0; y < h; ++y) {
             // Rows counted from the top, as the picture's centre is placed.
             const int fromTop = nearest(h - 1 - y, h, ch);
-            const uint32_t* row = in + size_t(ch - 1 - fromTop) * size_t(cw);
-            uint32_t* to = out + size_t(y) * size_t(w);
-            for (int x = 0; x < w; ++x) to[x] = row[columns_[size_t(x)]];
+            const uint8_t* row = colours_.data() + size_t(ch - 1 - fromTop) * size_t(cw) * 3u;
+            uint8_t* to = pixels_.data() + size_t(y) * size_t(w) * 3u;
+            for (int x = 0; x < w; ++x, to += 3) std::memcpy(to, row + columns_[size_t(x)], 3);
         }
     }
 
@@ -356,7 +354,7 @@ private:
     size_t queuedBytes_ = 0;
     bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
     std::vector<uint8_t> pixels_, colours_; // the picture sent, and its colours at the movie's size
-    std::vector<int> columns_;
+    std::vector<size_t> columns_;           // Enlarge's: the byte of each column's nearest pixel
     std::vector<int16_t> converted_;
 };
 

@@ -5,7 +5,7 @@
 // no codec library.
 //   'S' the movie opened: picture width and height, and whether it has sound (int32s);
 //   'V' a picture: its time in seconds (double), width and height (int32), then its pixels,
-//       8-bit RGBA, the bottom row first, packed (width x height x 4 bytes): the reader
+//       8-bit RGB, the bottom row first, packed (width x height x 3 bytes): the reader
 //       converts the codec's planes once, at the size that covers the screen (see below),
 //       so that the player shows them as they are;
 //   'A' sound: a frame count (int32), then that many 16-bit stereo frames at the asked rate;
