@@ -315,14 +315,29 @@ private:
             const double overflow = (from * scale - size) / 2; // cut on each side
             return std::clamp(int((at + 0.5 + overflow) / scale), 0, from - 1);
         };
-        columns_.resize(size_t(w));
-        for (int x = 0; x < w; ++x) columns_[size_t(x)] = size_t(nearest(x, w, cw)) * 3u;
+        // Runs of columns whose nearest pixels follow each other are copied at once.
+        spans_.clear();
+        for (int x = 0; x < w; ++x) {
+            const int from = nearest(x, w, cw);
+            if (!spans_.empty() && spans_.back().from + spans_.back().count == from &&
+                spans_.back().to + spans_.back().count == x)
+                ++spans_.back().count;
+            else
+                spans_.push_back({x, from, 1});
+        }
+        int lastFrom = -1;
         for (int y = 0; y < h; ++y) {
             // Rows counted from the top, as the picture's centre is placed.
             const int fromTop = nearest(h - 1 - y, h, ch);
-            const uint8_t* row = colours_.data() + size_t(ch - 1 - fromTop) * size_t(cw) * 3u;
             uint8_t* to = pixels_.data() + size_t(y) * size_t(w) * 3u;
-            for (int x = 0; x < w; ++x, to += 3) std::memcpy(to, row + columns_[size_t(x)], 3);
+            if (fromTop == lastFrom) {
+                std::memcpy(to, to - size_t(w) * 3u, size_t(w) * 3u);
+                continue;
+            }
+            lastFrom = fromTop;
+            const uint8_t* row = colours_.data() + size_t(ch - 1 - fromTop) * size_t(cw) * 3u;
+            for (const Span& span : spans_)
+                std::memcpy(to + size_t(span.to) * 3u, row + size_t(span.from) * 3u, size_t(span.count) * 3u);
         }
     }
 
@@ -354,7 +369,10 @@ private:
     size_t queuedBytes_ = 0;
     bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
     std::vector<uint8_t> pixels_, colours_; // the picture sent, and its colours at the movie's size
-    std::vector<size_t> columns_;           // Enlarge's: the byte of each column's nearest pixel
+    struct Span {
+        int to, from, count; // columns of the picture sent, and of the movie's
+    };
+    std::vector<Span> spans_; // Enlarge's
     std::vector<int16_t> converted_;
 };
 
