@@ -53,10 +53,11 @@ bool HasExtension(const char* name) {
 }
 
 CopyImageSubData FindCopyImage() {
+    // "OpenGL ES 3.2 ...": the copy is core from 3.2 on, an extension of 3.0 and 3.1 (whose
+    // sized texture formats it needs too).
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    // "OpenGL ES 3.2 ...": the copy is core from 3.2 on.
-    if (version != nullptr && std::strncmp(version, "OpenGL ES 3.", 12) == 0 && version[12] >= '2')
-        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubData"));
+    if (version == nullptr || std::strncmp(version, "OpenGL ES 3.", 12) != 0) return nullptr;
+    if (version[12] >= '2') return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubData"));
     if (HasExtension("GL_OES_copy_image"))
         return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubDataOES"));
     if (HasExtension("GL_EXT_copy_image"))
