@@ -68,6 +68,13 @@ public:
     bool Get(void* out, size_t size, Clock::time_point deadline, bool& stalled) {
         auto* p = static_cast<uint8_t*>(out);
         while (size > 0) {
+            // A picture's pixels go straight where they are kept, not through the buffer.
+            if (at_ == end_ && size >= sizeof buffer_) {
+                const size_t n = ReadInto(p, size, deadline, stalled);
+                if (n == 0) return false;
+                p += n, size -= n;
+                continue;
+            }
             if (at_ == end_ && !Fill(deadline, stalled)) return false;
             const size_t n = std::min(size, end_ - at_);
             std::memcpy(p, buffer_ + at_, n);
@@ -82,21 +89,25 @@ public:
 
 private:
     bool Fill(Clock::time_point deadline, bool& stalled) {
+        const size_t n = ReadInto(buffer_, sizeof buffer_, deadline, stalled);
+        at_ = 0, end_ = n;
+        return n > 0;
+    }
+    // Up to `size` bytes as soon as some come; 0 at the end, on an error or past the deadline.
+    size_t ReadInto(uint8_t* out, size_t size, Clock::time_point deadline, bool& stalled) {
         for (;;) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) {
                 stalled = true;
-                return false;
+                return 0;
             }
             pollfd pfd{fd_, POLLIN, 0};
             const int ready = poll(&pfd, 1, int(std::min<long long>(left, 1000)));
-            if (ready < 0 && errno != EINTR) return false;
+            if (ready < 0 && errno != EINTR) return 0;
             if (ready <= 0) continue;
-            const ssize_t n = read(fd_, buffer_, sizeof buffer_);
+            const ssize_t n = read(fd_, out, size);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) return false;
-            at_ = 0, end_ = size_t(n);
-            return true;
+            return n > 0 ? size_t(n) : 0;
         }
     }
     int fd_;
@@ -120,7 +131,7 @@ struct MovieDecoder::State {
     bool hasSound = false;
     bool closing = false;
     pid_t child = 0; // the reader while it runs
-    std::deque<std::shared_ptr<const YuvImage>> pictures;
+    std::deque<std::shared_ptr<const MoviePicture>> pictures;
     bool picturesDone = false;
     std::deque<int16_t> sound; // stereo frames from soundBase on
     int64_t soundBase = 0;
@@ -131,7 +142,7 @@ struct MovieDecoder::State {
     bool soundFull = false;                           // and the reader's next record is sound it may not take yet
 
     // The caller's.
-    std::shared_ptr<const YuvImage> current;
+    std::shared_ptr<const MoviePicture> current;
     bool stalled = false; // a wait ran out: no more waiting
 
     std::thread thread;
@@ -196,12 +207,17 @@ private:
         // Nothing else of this process (sockets, files the game has open) reaches the reader.
         posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
         const std::string rate = std::to_string(s_.options.soundRate), side = std::to_string(s_.options.maxSide),
-                          area = std::to_string(s_.options.maxArea), parent = std::to_string(getpid());
+                          area = std::to_string(s_.options.maxArea),
+                          screenWidth = std::to_string(std::max(0, s_.options.screenWidth)),
+                          screenHeight = std::to_string(std::max(0, s_.options.screenHeight)),
+                          parent = std::to_string(getpid());
         char* argv[] = {const_cast<char*>(program.c_str()),
                         const_cast<char*>(s_.path.c_str()),
                         const_cast<char*>(rate.c_str()),
                         const_cast<char*>(side.c_str()),
                         const_cast<char*>(area.c_str()),
+                        const_cast<char*>(screenWidth.c_str()),
+                        const_cast<char*>(screenHeight.c_str()),
                         const_cast<char*>(parent.c_str()),
                         nullptr};
         pid_t child = 0;
@@ -362,16 +378,11 @@ private:
         if (!in.GetValue(time, deadline, stalled) || !in.Get(size, sizeof size, deadline, stalled) ||
             !FitsLimits(size[0], size[1]) || !std::isfinite(time))
             return false;
-        std::shared_ptr<YuvImage> picture = Reusable();
+        std::shared_ptr<MoviePicture> picture = Reusable();
         picture->width = size[0];
         picture->height = size[1];
-        picture->y.resize(size_t(size[0]) * size_t(size[1]));
-        picture->u.resize(size_t(picture->ChromaWidth()) * size_t(picture->ChromaHeight()));
-        picture->v.resize(picture->u.size());
-        if (!in.Get(picture->y.data(), picture->y.size(), deadline, stalled) ||
-            !in.Get(picture->u.data(), picture->u.size(), deadline, stalled) ||
-            !in.Get(picture->v.data(), picture->v.size(), deadline, stalled))
-            return false;
+        picture->pixels.resize(size_t(size[0]) * size_t(size[1]) * 3u);
+        if (!in.Get(picture->pixels.data(), picture->pixels.size(), deadline, stalled)) return false;
         picture->time = time;
         picture->serial = ++gSerial;
         std::lock_guard<std::mutex> lock(s_.mutex);
@@ -382,15 +393,15 @@ private:
     }
 
     // A picture no one holds any more (the caller and the queue let go of it), or a new one:
-    // the planes' memory is written once, not allocated and cleared for every picture.
-    std::shared_ptr<YuvImage> Reusable() {
-        for (const std::shared_ptr<YuvImage>& p : pool_) {
+    // the pixels' memory is written once, not allocated and cleared for every picture.
+    std::shared_ptr<MoviePicture> Reusable() {
+        for (const std::shared_ptr<MoviePicture>& p : pool_) {
             if (p.use_count() != 1) continue;
             std::atomic_thread_fence(std::memory_order_acquire);
             return p;
         }
         ++gPicturesAlive;
-        std::shared_ptr<YuvImage> fresh(new YuvImage, [](YuvImage* p) {
+        std::shared_ptr<MoviePicture> fresh(new MoviePicture, [](MoviePicture* p) {
             --gPicturesAlive;
             delete p;
         });
@@ -409,7 +420,7 @@ private:
     }
 
     MovieDecoder::State& s_;
-    std::vector<std::shared_ptr<YuvImage>> pool_;
+    std::vector<std::shared_ptr<MoviePicture>> pool_;
     std::vector<int16_t> heard_;
 };
 
@@ -509,7 +520,7 @@ bool MovieDecoder::HasSound() const {
     return state_->hasSound;
 }
 
-std::shared_ptr<const YuvImage> MovieDecoder::Picture(double seconds, bool wait) {
+std::shared_ptr<const MoviePicture> MovieDecoder::Picture(double seconds, bool wait) {
     if (!state_) return nullptr;
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
@@ -552,9 +563,9 @@ bool MovieDecoder::EndsBy(double seconds, double& end, bool wait) {
 
 const RgbaImage* MovieDecoder::PictureAt(double seconds) {
     Poll(true);
-    const std::shared_ptr<const YuvImage> picture = Picture(seconds, true);
+    const std::shared_ptr<const MoviePicture> picture = Picture(seconds, true);
     if (!picture) return nullptr;
-    converted_ = picture->ToRgba();
+    converted_ = picture->ToImage();
     return &converted_;
 }
 

@@ -4,8 +4,9 @@
 // library) reads and decodes the file and hands pictures and sound over a pipe as they are
 // wanted, and a thread of this decoder takes a few pictures and about a second of sound ahead
 // of what was last asked, whatever the pictures do (a second and a half more at most on the
-// way to a picture that lies far ahead). Pictures stay in the codec's Y'CbCr planes (the GPU
-// converts them). A file that cannot be opened, holds no video stream, has no decoder or
+// way to a picture that lies far ahead). Pictures come as the screen shows them (RGB, at the
+// size that covers the screen where that is smaller or a little larger), converted by the
+// reader. A file that cannot be opened, holds no video stream, has no decoder or
 // pictures larger than the limits fails with a reason; so does one that the reader has not
 // opened within the options' read bound (kReadBound seconds by default; the reader is then
 // ended). A picture that cannot be decoded leaves the last good one, and a reader that stalls
@@ -17,8 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/image/MoviePicture.h"
 #include "platform/image/RgbaImage.h"
-#include "platform/image/YuvImage.h"
 
 namespace zvp {
 
@@ -40,6 +41,10 @@ public:
         int64_t maxArea = int64_t(4096) * 4096;
         // How long the reader may take over any one answer before the movie counts as stalled.
         double readBound = DefaultReadBound();
+        // The screen the pictures are drawn on, in pixels (landscape): pictures come at the
+        // size that covers it, where that is smaller than theirs or at most a quarter larger
+        // each way. 0 x 0: every picture at its own size.
+        int screenWidth = 0, screenHeight = 0;
     };
     enum class Status { Closed, Opening, Ready, Failed };
 
@@ -63,12 +68,12 @@ public:
 
     // The picture on screen `seconds` into the movie (the last one at and after its end; the
     // first one from the start, whatever its time); null before one has been decoded.
-    std::shared_ptr<const YuvImage> Picture(double seconds, bool wait);
+    std::shared_ptr<const MoviePicture> Picture(double seconds, bool wait);
     // Whether the movie's streams have ended by `seconds` (the reader gave all there is, or
     // ended, or stalled), and then where they end (the last picture's time and its interval,
     // or the sound's end): a header may claim any length. With `wait`, as Picture.
     bool EndsBy(double seconds, double& end, bool wait);
-    // The same converted on the CPU (waits); tools and tests.
+    // The same as an image, top row first (waits); tools and tests.
     const RgbaImage* PictureAt(double seconds);
 
     // Appends the sound's stereo frames [from, to) as far as they are decoded (with `wait`,

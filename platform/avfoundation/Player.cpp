@@ -158,6 +158,10 @@ MovieDecoder::Options DecoderOptions() {
     if (w >= 1 && h >= 1) {
         options.maxSide = static_cast<int>(std::ceil(2 * std::max(w, h)));
         options.maxArea = static_cast<int64_t>(std::ceil(4 * w * h));
+        // The layer is drawn over the landscape screen: its pictures come at the size that
+        // covers it (within limits), to be copied onto it as they are.
+        options.screenWidth = static_cast<int>(std::lround(std::max(w, h)));
+        options.screenHeight = static_cast<int>(std::lround(std::min(w, h)));
     }
     return options;
 }
@@ -197,7 +201,7 @@ PlayerItem::Status PlayerItem::GetStatus() const {
     return status_;
 }
 
-std::shared_ptr<const YuvImage> PlayerItem::PictureAt(double seconds) {
+std::shared_ptr<const MoviePicture> PlayerItem::PictureAt(double seconds) {
     if (GetStatus() == Status::ReadyToPlay && decoder_)
         last_ = decoder_->Picture(std::clamp(seconds, 0.0, duration_), HostClock::IsFixedStep());
     return last_;
@@ -472,7 +476,7 @@ void PlayerLayer::RemoveFromSuperlayer() {
     player_->CurrentItem()->ReleasePicture();
 }
 
-std::shared_ptr<const YuvImage> PlayerLayer::CurrentPicture() const {
+std::shared_ptr<const MoviePicture> PlayerLayer::CurrentPicture() const {
     if (!player_ || !player_->CurrentItem()) return nullptr;
     return player_->CurrentItem()->PictureAt(player_->CurrentTime());
 }

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image/YuvImage.h"
+#include "platform/image/MoviePicture.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/NotificationCenter.h"
 #include "platform/uikit/Object.h"
@@ -56,7 +56,7 @@ public:
     const std::string& Error() const { return error_; }
     double Duration() const { return duration_; }
     // The picture `seconds` into the movie; null for a failed item and before the first.
-    std::shared_ptr<const YuvImage> PictureAt(double seconds);
+    std::shared_ptr<const MoviePicture> PictureAt(double seconds);
     // The stereo frames [from, to) of the sound track at the speaker's rate, as far as they
     // are decoded (a fixed-step run waits for them); earlier frames are let go.
     void TakeSound(int64_t from, int64_t to, std::vector<int16_t>& stereo);
@@ -77,7 +77,7 @@ private:
 
     std::string path_;
     mutable std::unique_ptr<MovieDecoder> decoder_;
-    mutable std::shared_ptr<const YuvImage> last_;
+    mutable std::shared_ptr<const MoviePicture> last_;
     std::vector<int16_t> sound_;
     int soundRate_ = 0;
     mutable Status status_ = Status::Unknown;
@@ -169,7 +169,7 @@ public:
     // The view whose layer holds this one, if any.
     std::shared_ptr<View> SuperlayerView() const { return superlayer_.lock(); }
     // The player's picture at its current time; null while its item has none.
-    std::shared_ptr<const YuvImage> CurrentPicture() const;
+    std::shared_ptr<const MoviePicture> CurrentPicture() const;
 
     // The layers on a view, in the order they were added (the host draws them last).
     static std::vector<std::shared_ptr<PlayerLayer>> OnScreen();

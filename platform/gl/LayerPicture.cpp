@@ -4,6 +4,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace zvp {
 
@@ -14,27 +15,55 @@ const char* const kVertexShader =
     "attribute vec2 a_uv;\n"
     "varying vec2 v_uv;\n"
     "void main() { v_uv = a_uv; gl_Position = vec4(a_position, 0.0, 1.0); }\n";
+// The picture comes converted: a plain textured quad, where it cannot be copied.
 const char* const kFragmentShader =
     "precision mediump float;\n"
     "varying vec2 v_uv;\n"
-    "uniform sampler2D u_y;\n"
-    "uniform sampler2D u_u;\n"
-    "uniform sampler2D u_v;\n"
-    "void main() {\n"
-    "  float y = 1.164 * (texture2D(u_y, v_uv).r - 0.0627);\n"
-    "  float u = texture2D(u_u, v_uv).r - 0.502;\n"
-    "  float v = texture2D(u_v, v_uv).r - 0.502;\n"
-    "  gl_FragColor = vec4(y + 1.596 * v, y - 0.392 * u - 0.813 * v, y + 2.017 * u, 1.0);\n"
-    "}\n";
+    "uniform sampler2D u_picture;\n"
+    "void main() { gl_FragColor = texture2D(u_picture, v_uv); }\n";
+
+// The sized formats, and the copy between images, of OpenGL ES 3 (and its copy-image
+// extensions): the GLES 2 header names neither.
+constexpr GLenum kRgb8 = 0x8051;                       // GL_RGB8 (GL_RGB8_OES)
+constexpr GLenum kRenderbufferInternalFormat = 0x8D44; // GL_RENDERBUFFER_INTERNAL_FORMAT
+constexpr GLenum kRenderbufferSamples = 0x8CAB;        // GL_RENDERBUFFER_SAMPLES
+using CopyImageSubData = void (*)(GLuint, GLenum, GLint, GLint, GLint, GLint, GLuint, GLenum, GLint, GLint, GLint,
+                                  GLint, GLsizei, GLsizei, GLsizei);
 
 // The program and texture of the context they were made in; made again in another.
 struct Resources {
     EGLContext context = EGL_NO_CONTEXT;
     GLuint program = 0;
-    GLuint textures[3] = {0, 0, 0}; // Y, Cb, Cr
-    GLint samplers[3] = {-1, -1, -1};
-    uint64_t uploaded = 0; // the serial of the picture in the textures
+    GLuint texture = 0;
+    GLint sampler = -1;
+    int width = 0, height = 0; // the texture's storage
+    uint64_t uploaded = 0;     // the serial of the picture in the texture
+    // Copying the picture onto the screen's renderbuffer, where the context can: a software
+    // rasteriser shades no pixel for it, only copies them.
+    CopyImageSubData copyImage = nullptr;
 };
+
+bool HasExtension(const char* name) {
+    const auto* all = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    if (all == nullptr) return false;
+    const size_t n = std::strlen(name);
+    for (const char* at = std::strstr(all, name); at != nullptr; at = std::strstr(at + 1, name))
+        if ((at == all || at[-1] == ' ') && (at[n] == ' ' || at[n] == '\0')) return true;
+    return false;
+}
+
+CopyImageSubData FindCopyImage() {
+    // "OpenGL ES 3.2 ...": the copy is core from 3.2 on, an extension of 3.0 and 3.1 (whose
+    // sized texture formats it needs too).
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version == nullptr || std::strncmp(version, "OpenGL ES 3.", 12) != 0) return nullptr;
+    if (version[12] >= '2') return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubData"));
+    if (HasExtension("GL_OES_copy_image"))
+        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubDataOES"));
+    if (HasExtension("GL_EXT_copy_image"))
+        return reinterpret_cast<CopyImageSubData>(eglGetProcAddress("glCopyImageSubDataEXT"));
+    return nullptr;
+}
 
 Resources& Current() {
     static Resources resources;
@@ -80,15 +109,15 @@ bool Prepare(Resources& r) {
     }
     r.context = context;
     r.program = program;
-    const char* names[3] = {"u_y", "u_u", "u_v"};
-    for (int i = 0; i < 3; ++i) r.samplers[i] = glGetUniformLocation(program, names[i]);
-    glGenTextures(3, r.textures);
+    r.sampler = glGetUniformLocation(program, "u_picture");
+    glGenTextures(1, &r.texture);
+    r.copyImage = FindCopyImage();
     return true;
 }
 
 // The state this drawing changes, read before and put back after.
 struct SavedState {
-    GLint program = 0, activeTexture = 0, textures[3] = {}, arrayBuffer = 0, unpackAlignment = 4;
+    GLint program = 0, activeTexture = 0, texture = 0, arrayBuffer = 0, unpackAlignment = 4;
     GLint viewport[4] = {};
     GLfloat clearColor[4] = {};
     GLboolean colorMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
@@ -102,10 +131,8 @@ struct SavedState {
     void Save() {
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glGetIntegerv(GL_TEXTURE_BINDING_2D, &textures[i]);
-        }
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
         glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -131,10 +158,8 @@ struct SavedState {
 
     void Restore() const {
         glUseProgram(static_cast<GLuint>(program));
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(textures[i]));
-        }
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         glActiveTexture(static_cast<GLenum>(activeTexture));
         for (GLuint i = 0; i < 2; ++i) {
             const Attribute& a = attributes[i];
@@ -161,9 +186,53 @@ struct SavedState {
     }
 };
 
+// The bound framebuffer's colour renderbuffer, when it is one a picture's texture can be
+// copied onto (8-bit RGB, one sample: what the game's screen is); 0 otherwise.
+GLuint CopyTarget() {
+    GLint framebuffer = 0, type = GL_NONE, name = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+    if (framebuffer == 0) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &type);
+    if (type != GL_RENDERBUFFER) return 0;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                          &name);
+    GLint bound = 0, format = 0, samples = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferInternalFormat, &format);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, kRenderbufferSamples, &samples);
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bound));
+    return GLenum(format) == kRgb8 && samples == 0 ? static_cast<GLuint>(name) : 0;
+}
+
+// Copies the part of the picture (in the texture) that fills the rectangle, where the picture
+// has the size that covers it: the one a full-screen layer's picture comes at. False when it
+// does not, or the copy cannot be made (nothing is then changed).
+bool CopyPicture(const Resources& r, const MoviePicture& p, const PixelRect& rect, int framebufferWidth,
+                 int framebufferHeight) {
+    const bool covers = (p.Width() == rect.width && p.Height() >= rect.height) ||
+                        (p.Height() == rect.height && p.Width() >= rect.width);
+    if (r.copyImage == nullptr || !covers) return false;
+    const GLuint target = CopyTarget();
+    if (target == 0) {
+        while (glGetError() != GL_NO_ERROR) {}
+        return false;
+    }
+    // The rectangle in GL's rows (from the bottom), cut to the framebuffer; the picture's middle
+    // part of its size, whose rows also run from the bottom.
+    const int bottom = framebufferHeight - (rect.y + rect.height);
+    const int x0 = std::max(0, rect.x), x1 = std::min(framebufferWidth, rect.x + rect.width);
+    const int y0 = std::max(0, bottom), y1 = std::min(framebufferHeight, bottom + rect.height);
+    if (x1 <= x0 || y1 <= y0) return true;
+    const int left = (p.Width() - rect.width) / 2 + (x0 - rect.x), low = (p.Height() - rect.height) / 2 + (y0 - bottom);
+    r.copyImage(r.texture, GL_TEXTURE_2D, 0, left, low, 0, target, GL_RENDERBUFFER, 0, x0, y0, 0, x1 - x0, y1 - y0, 1);
+    return glGetError() == GL_NO_ERROR;
+}
+
 } // namespace
 
-bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight) {
+bool DrawLayerPicture(const MoviePicture* picture, const PixelRect& rect, int framebufferWidth, int framebufferHeight) {
     if ((picture != nullptr && !picture->Valid()) || rect.width <= 0 || rect.height <= 0 || framebufferWidth <= 0 ||
         framebufferHeight <= 0)
         return false;
@@ -196,36 +265,39 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
         saved.Restore();
         return cleared;
     }
-    const YuvImage& p = *picture;
-    for (int i = 0; i < 3; ++i) {
-        glActiveTexture(GLenum(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, r.textures[i]);
-    }
-    // The planes go up once per picture: a movie at 30 pictures a second drawn at 60 frames.
+    const MoviePicture& p = *picture;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, r.texture);
+    // The picture goes up once: a movie at 30 pictures a second drawn at 60 frames. Its
+    // storage stays from one picture to the next of the same size.
     if (r.uploaded != p.serial || p.serial == 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const struct {
-            int width, height;
-            const uint8_t* data;
-        } planes[3] = {{p.width, p.height, p.y.data()},
-                       {p.ChromaWidth(), p.ChromaHeight(), p.u.data()},
-                       {p.ChromaWidth(), p.ChromaHeight(), p.v.data()}};
-        for (int i = 0; i < 3; ++i) {
-            glActiveTexture(GLenum(GL_TEXTURE0 + i));
-            // Nearest samples: a splash made for the screen is drawn at about its own size, where
-            // filtering costs a software rasteriser a third of its time for nothing one can see.
+        if (r.width != p.Width() || r.height != p.Height()) {
+            // Nearest samples: a picture made for the screen is drawn at about its own size,
+            // where filtering costs a software rasteriser a third of its time for nothing one
+            // can see.
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, planes[i].width, planes[i].height, 0, GL_LUMINANCE,
-                         GL_UNSIGNED_BYTE, planes[i].data);
+            // Sized where the context knows sized formats: what the copy onto the screen needs.
+            glTexImage2D(GL_TEXTURE_2D, 0, r.copyImage != nullptr ? GLint(kRgb8) : GL_RGB, p.Width(), p.Height(), 0,
+                         GL_RGB, GL_UNSIGNED_BYTE, p.pixels.data());
+            r.width = p.Width(), r.height = p.Height();
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, p.Width(), p.Height(), GL_RGB, GL_UNSIGNED_BYTE, p.pixels.data());
         }
         r.uploaded = p.serial;
     }
 
+    if (CopyPicture(r, p, rect, framebufferWidth, framebufferHeight)) {
+        const bool copied = glGetError() == GL_NO_ERROR;
+        saved.Restore();
+        return copied;
+    }
+
     // Aspect fill: the part of the picture with the rectangle's shape, centred.
-    const double pictureAspect = double(p.width) / p.height, rectAspect = double(rect.width) / rect.height;
+    const double pictureAspect = double(p.Width()) / p.Height(), rectAspect = double(rect.width) / rect.height;
     double u0 = 0, u1 = 1, v0 = 0, v1 = 1;
     if (pictureAspect > rectAspect) {
         const double keep = rectAspect / pictureAspect;
@@ -234,16 +306,17 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
         const double keep = pictureAspect / rectAspect;
         v0 = (1 - keep) / 2, v1 = 1 - v0;
     }
-    // Rectangle corners in clip space; the picture's top row (v = 0) at the rectangle's top.
+    // Rectangle corners in clip space; the picture's top row at the rectangle's top (its rows
+    // run from the bottom in the texture: v = 0 at the top is t = 1).
     auto clipX = [&](int x) { return static_cast<GLfloat>(2.0 * x / framebufferWidth - 1.0); };
     auto clipY = [&](int y) { return static_cast<GLfloat>(1.0 - 2.0 * y / framebufferHeight); };
     const GLfloat left = clipX(rect.x), right = clipX(rect.x + rect.width);
     const GLfloat top = clipY(rect.y), bottom = clipY(rect.y + rect.height);
     const GLfloat positions[] = {left, top, right, top, left, bottom, right, bottom};
-    const GLfloat uvs[] = {GLfloat(u0), GLfloat(v0), GLfloat(u1), GLfloat(v0),
-                           GLfloat(u0), GLfloat(v1), GLfloat(u1), GLfloat(v1)};
+    const GLfloat uvs[] = {GLfloat(u0), GLfloat(1 - v0), GLfloat(u1), GLfloat(1 - v0),
+                           GLfloat(u0), GLfloat(1 - v1), GLfloat(u1), GLfloat(1 - v1)};
     glUseProgram(r.program);
-    for (int i = 0; i < 3; ++i) glUniform1i(r.samplers[i], i);
+    glUniform1i(r.sampler, 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, positions);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 0, uvs);
@@ -251,7 +324,7 @@ bool DrawLayerPicture(const YuvImage* picture, const PixelRect& rect, int frameb
     glEnableVertexAttribArray(1);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     const bool drawn = glGetError() == GL_NO_ERROR;
-    if (!drawn) r.uploaded = 0;
+    if (!drawn) r.uploaded = 0, r.width = r.height = 0;
     saved.Restore();
     return drawn;
 }
@@ -260,7 +333,7 @@ void ReleaseLayerPictures() {
     Resources& r = Current();
     if (r.program == 0) return;
     if (eglGetCurrentContext() == r.context) {
-        glDeleteTextures(3, r.textures);
+        glDeleteTextures(1, &r.texture);
         glDeleteProgram(r.program);
     }
     r = Resources{};

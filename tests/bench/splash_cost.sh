@@ -50,7 +50,7 @@ done
 with=$(median <"$work/with")
 without=$(median <"$work/without")
 echo "launch to frame 600, CPU seconds (median of $runs): with the movie $with, without $without"
-echo "$with $without" | awk '{ printf "ratio with / without: %.2f (aim: at most 1.25)\n", $1 / $2 }'
+echo "$with $without" | awk '{ printf "ratio with / without: %.2f (aim: at most 1.2)\n", $1 / $2 }'
 
 if [ "$memory" = --memory ]; then
     for name in with without; do

@@ -174,6 +174,68 @@ TEST_F(MovieReaderTest, PicturesLargerThanTwiceTheScreenAreRefused) {
     zvp::Screen::SetMain(bounds.size, scale);
 }
 
+// Pictures come as the screen shows them: RGB colours, at the size that covers the screen
+// where that is smaller or a little larger (a much smaller picture keeps its size: the GPU
+// scales it up).
+TEST_F(MovieReaderTest, PicturesComeConvertedAndNoLargerThanTheScreenTakes) {
+    const zvp::Rect bounds = zvp::Screen::MainBounds();
+    const double scale = zvp::Screen::MainScale();
+    const std::string wide = dir.Path() + "/wide.mp4";
+    ASSERT_TRUE(zvt::WritePlayableMovie(wide, 1.0, false, 128, 72)); // red, then blue
+    struct Case {
+        const char* name;
+        int screenWidth, screenHeight; // pixels; 0 x 0: none given
+        bool throughThePlayer;         // the screen is the main screen (in points, at scale 2)
+        int width, height;
+    };
+    const Case cases[] = {{"no screen", 0, 0, false, 128, 72},
+                          {"a much larger screen", 256, 160, false, 128, 72},
+                          {"a screen a little larger", 150, 80, false, 150, 84},
+                          {"the movie's own size", 128, 72, false, 128, 72},
+                          {"a smaller screen of the movie's shape", 64, 36, false, 64, 36},
+                          {"a smaller, squarer screen: its height is covered", 80, 64, false, 114, 64},
+                          {"a smaller, wider screen: its width is covered", 100, 40, false, 100, 56},
+                          {"the main screen, in portrait", 48, 80, true, 85, 48}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zvp::MovieDecoder decoder;
+        if (c.throughThePlayer) {
+            zvp::Screen::SetMain(zvp::Size(c.screenWidth / 2.0, c.screenHeight / 2.0), 2);
+            auto player = Player::Create(wide);
+            ASSERT_EQ(player->CurrentItem()->GetStatus(), PlayerItem::Status::ReadyToPlay);
+            const std::shared_ptr<const zvp::MoviePicture> picture = player->CurrentItem()->PictureAt(0.2);
+            zvp::Screen::SetMain(bounds.size, scale);
+            ASSERT_NE(picture, nullptr);
+            EXPECT_EQ(picture->Width(), c.width);
+            EXPECT_EQ(picture->Height(), c.height);
+            continue;
+        }
+        zvp::MovieDecoder::Options options;
+        options.screenWidth = c.screenWidth;
+        options.screenHeight = c.screenHeight;
+        decoder.Start(wide, options);
+        ASSERT_EQ(decoder.Poll(true), zvp::MovieDecoder::Status::Ready) << decoder.Error();
+        for (const double t : {0.2, 0.8}) {
+            const std::shared_ptr<const zvp::MoviePicture> picture = decoder.Picture(t, true);
+            ASSERT_NE(picture, nullptr);
+            ASSERT_TRUE(picture->Valid());
+            EXPECT_EQ(picture->Width(), c.width);
+            EXPECT_EQ(picture->Height(), c.height);
+            // The corners too: a scaled picture is the whole movie, not a part of it.
+            for (const auto& [x, y] : {std::pair{picture->Width() / 2, picture->Height() / 2}, std::pair{0, 0},
+                                       std::pair{picture->Width() - 1, picture->Height() - 1}}) {
+                const uint32_t p = picture->At(x, y);
+                const int r = int(p >> 24), b = int((p >> 8) & 255);
+                if (t < 0.5)
+                    EXPECT_TRUE(r > 200 && b < 60) << std::hex << p << " at " << x << "," << y;
+                else
+                    EXPECT_TRUE(b > 200 && r < 60) << std::hex << p << " at " << x << "," << y;
+            }
+        }
+    }
+    zvp::Screen::SetMain(bounds.size, scale);
+}
+
 TEST_F(MovieReaderTest, ADamagedMoviesDiagnosticsGoToTheDevicesLog) {
     const std::string damaged = dir.Path() + "/damaged.mp4", source = dir.Path() + "/source.mp4";
     ASSERT_TRUE(zvt::WritePlayableMovie(source, 2.0, true, 320, 180));
@@ -241,7 +303,7 @@ TEST_F(MovieReaderTest, SoundIsReadAboutASecondAheadWhateverThePicturesDo) {
         EXPECT_EQ(PlayAsThePlayerDoes(decoder, 3.0), std::llround(3.5 * 44100)) << "no sound is lost on the way";
         EXPECT_GT(decoder.HeldSoundFrames(true), 0);
         EXPECT_LE(decoder.HeldSoundFrames(true), int64_t(c.heldSeconds * 44100));
-        const std::shared_ptr<const zvp::YuvImage> shown = decoder.Picture(3.0, true);
+        const std::shared_ptr<const zvp::MoviePicture> shown = decoder.Picture(3.0, true);
         ASSERT_NE(shown, nullptr);
         EXPECT_LT(shown->time, 1.0) << "the picture stays the last one before the jump or the end";
     }

@@ -323,11 +323,11 @@ TEST_F(PlayerTest, TheLayerShowsThePictureOfThePlayersTimeOnceOnAView) {
     // Red, green and blue of the picture's centre, loosely (the codec's colours are near).
     auto centre = [&](const char* what) {
         SCOPED_TRACE(what);
-        const std::shared_ptr<const zvp::YuvImage> picture = layer->CurrentPicture();
+        const std::shared_ptr<const zvp::MoviePicture> picture = layer->CurrentPicture();
         EXPECT_NE(picture, nullptr);
         if (picture == nullptr) return std::string("none");
-        EXPECT_EQ(picture->width, 64);
-        EXPECT_EQ(picture->height, 36);
+        EXPECT_EQ(picture->Width(), 64);
+        EXPECT_EQ(picture->Height(), 36);
         const uint32_t c = picture->At(32, 18);
         const int r = c >> 24, b = (c >> 8) & 255;
         return r > 180 && b < 80 ? std::string("red") : b > 180 && r < 80 ? std::string("blue") : std::string("?");

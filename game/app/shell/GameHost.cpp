@@ -124,14 +124,14 @@ bool PresentPlayerLayers() {
     const double points = std::max(bounds.size.width, bounds.size.height);
     const double scale = points > 0 ? FrameBufferWidth / points : 1.0;
     struct Drawing {
-        std::shared_ptr<const zvp::YuvImage> picture;
+        std::shared_ptr<const zvp::MoviePicture> picture;
         zvp::PixelRect rect;
     };
     std::vector<Drawing> drawings;
     LayersDrawn now{frame, {}};
     for (const auto& layer : layers) {
         // A movie still opening shows its layer's black.
-        std::shared_ptr<const zvp::YuvImage> picture = layer->CurrentPicture();
+        std::shared_ptr<const zvp::MoviePicture> picture = layer->CurrentPicture();
         const zvp::Rect f = layer->Frame();
         const zvp::PixelRect rect{
             static_cast<int>(std::lround(f.origin.x * scale)), static_cast<int>(std::lround(f.origin.y * scale)),

@@ -6,7 +6,7 @@
 // after the splash, and a file that hangs or crashes them takes this program down, not the
 // game.
 //
-// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID
+// Usage: ZvMovieReader FILE SOUND_RATE MAX_SIDE MAX_AREA SCREEN_WIDTH SCREEN_HEIGHT PARENT_PID
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -22,6 +23,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,7 +104,21 @@ struct Limits {
     int soundRate = 44100;
     int maxSide = 4096;
     int64_t maxArea = int64_t(4096) * 4096;
+    int screenWidth = 0, screenHeight = 0;
     bool Fit(int w, int h) const { return w > 0 && h > 0 && w <= maxSide && h <= maxSide && int64_t(w) * h <= maxArea; }
+    // The size a w x h picture is sent at: the size that covers the screen (a full-screen
+    // layer fills it, and is then copied onto it as it is) where that is smaller than its own
+    // or at most a quarter larger each way; its own otherwise (the GPU scales it up: so many
+    // more pixels would only cost memory).
+    void DrawnSize(int w, int h, int& outWidth, int& outHeight) const {
+        outWidth = w, outHeight = h;
+        if (screenWidth <= 0 || screenHeight <= 0) return;
+        const double scale = std::max(double(screenWidth) / w, double(screenHeight) / h);
+        if (scale > kMostScaledUp) return;
+        outWidth = std::max(1, int(std::lround(w * scale)));
+        outHeight = std::max(1, int(std::lround(h * scale)));
+    }
+    static constexpr double kMostScaledUp = 1.25;
 };
 
 CodecPtr OpenCodec(const AVStream* stream, std::string& error) {
@@ -247,31 +263,82 @@ private:
     bool Show() {
         const AVFrame* f = frame_.get();
         if (!limits_.Fit(f->width, f->height)) return true; // a damaged stream changing size midway
-        const int cw = (f->width + 1) / 2, ch = (f->height + 1) / 2;
-        planes_.resize(size_t(f->width) * size_t(f->height) + 2 * size_t(cw) * size_t(ch));
-        uint8_t* planes[4] = {planes_.data(), planes_.data() + size_t(f->width) * size_t(f->height), nullptr, nullptr};
-        planes[2] = planes[1] + size_t(cw) * size_t(ch);
-        const int pitches[4] = {f->width, cw, cw, 0};
-        if (f->format == AV_PIX_FMT_YUV420P && f->color_range != AVCOL_RANGE_JPEG) {
-            for (int plane = 0; plane < 3; ++plane) {
-                const int rows = plane == 0 ? f->height : ch;
-                for (int r = 0; r < rows; ++r)
-                    std::memcpy(planes[plane] + size_t(r) * size_t(pitches[plane]),
-                                f->data[plane] + size_t(r) * size_t(f->linesize[plane]), size_t(pitches[plane]));
-            }
-        } else {
-            scaler_ = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), f->width, f->height,
-                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-            if (scaler_ == nullptr ||
-                sws_scale(scaler_, f->data, f->linesize, 0, f->height, planes, pitches) != f->height)
-                return true;
+        int w = 0, h = 0;
+        limits_.DrawnSize(f->width, f->height, w, h);
+        // Made smaller, the pixels each one covers are blended; made larger, the colours are
+        // made at the movie's size and each pixel is its nearest one's, as the GPU sampled them.
+        const bool smaller = w < f->width || h < f->height;
+        const int cw = smaller ? w : f->width, ch = smaller ? h : f->height;
+        SwsContext* scaler = sws_getCachedContext(scaler_, f->width, f->height, AVPixelFormat(f->format), cw, ch,
+                                                  AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (scaler == nullptr) return true;
+        // The codec's studio-range (or full-range) BT.601 colours to the screen's full range.
+        const int fullRange = f->color_range == AVCOL_RANGE_JPEG ? 1 : 0;
+        if (scaler != scaler_ || fullRange != fullRange_) {
+            const int* coefficients = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(scaler, coefficients, fullRange, coefficients, 1, 0, 1 << 16, 1 << 16);
+            fullRange_ = fullRange;
         }
+        scaler_ = scaler;
+        // The bottom row first, as GL takes it: the codec's planes are read upside down.
+        const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(AVPixelFormat(f->format));
+        if (format == nullptr) return true;
+        const uint8_t* source[4] = {};
+        int sourcePitches[4] = {};
+        for (int plane = 0; plane < 4 && f->data[plane] != nullptr; ++plane) {
+            const bool chroma = (plane == 1 || plane == 2) && !(format->flags & AV_PIX_FMT_FLAG_RGB);
+            const int rows = chroma ? AV_CEIL_RSHIFT(f->height, format->log2_chroma_h) : f->height;
+            source[plane] = f->data[plane] + ptrdiff_t(rows - 1) * f->linesize[plane];
+            sourcePitches[plane] = -f->linesize[plane];
+        }
+        const bool larger = cw != w || ch != h;
+        std::vector<uint8_t>& colours = larger ? colours_ : pixels_;
+        colours.resize(size_t(cw) * size_t(ch) * 3u);
+        uint8_t* planes[4] = {colours.data(), nullptr, nullptr, nullptr};
+        const int pitches[4] = {cw * 3, 0, 0, 0};
+        if (sws_scale(scaler_, source, sourcePitches, 0, f->height, planes, pitches) != ch) return true;
+        if (larger) Enlarge(cw, ch, w, h);
         const int64_t pts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
         const double time = pts != AV_NOPTS_VALUE && timeBase_ > 0 ? double(pts) * timeBase_ : lastTime_;
         lastTime_ = videoTime_ = time;
-        const int32_t size[] = {f->width, f->height};
+        const int32_t size[] = {w, h};
         return PutValue(wire::kPicture) && PutValue(time) && Put(size, sizeof size) &&
-               Put(planes_.data(), planes_.size());
+               Put(pixels_.data(), pixels_.size());
+    }
+
+    // pixels_ (w x h) from colours_ (cw x ch), each pixel the one nearest its centre when the
+    // movie is scaled to cover w x h and centred (the rows of both from the bottom).
+    void Enlarge(int cw, int ch, int w, int h) {
+        pixels_.resize(size_t(w) * size_t(h) * 3u);
+        const double scale = std::max(double(w) / cw, double(h) / ch);
+        const auto nearest = [scale](int at, int size, int from) {
+            const double overflow = (from * scale - size) / 2; // cut on each side
+            return std::clamp(int((at + 0.5 + overflow) / scale), 0, from - 1);
+        };
+        // Runs of columns whose nearest pixels follow each other are copied at once.
+        spans_.clear();
+        for (int x = 0; x < w; ++x) {
+            const int from = nearest(x, w, cw);
+            if (!spans_.empty() && spans_.back().from + spans_.back().count == from &&
+                spans_.back().to + spans_.back().count == x)
+                ++spans_.back().count;
+            else
+                spans_.push_back({x, from, 1});
+        }
+        int lastFrom = -1;
+        for (int y = 0; y < h; ++y) {
+            // Rows counted from the top, as the picture's centre is placed.
+            const int fromTop = nearest(h - 1 - y, h, ch);
+            uint8_t* to = pixels_.data() + size_t(y) * size_t(w) * 3u;
+            if (fromTop == lastFrom) {
+                std::memcpy(to, to - size_t(w) * 3u, size_t(w) * 3u);
+                continue;
+            }
+            lastFrom = fromTop;
+            const uint8_t* row = colours_.data() + size_t(ch - 1 - fromTop) * size_t(cw) * 3u;
+            for (const Span& span : spans_)
+                std::memcpy(to + size_t(span.to) * 3u, row + size_t(span.from) * 3u, size_t(span.count) * 3u);
+        }
     }
 
     bool Hear() {
@@ -295,12 +362,17 @@ private:
     std::unique_ptr<SwrContext, SwrCloser> resampler_;
     std::unique_ptr<AVFrame, FrameCloser> frame_;
     SwsContext* scaler_ = nullptr;
+    int fullRange_ = -1; // the colour range the scaler was set for
     double timeBase_ = 0, lastTime_ = 0;
     double videoTime_ = -1e300, soundTime_ = 0; // of the last picture, and of the sound's end, written
     std::deque<PacketPtr> videoPackets_, soundPackets_;
     size_t queuedBytes_ = 0;
     bool fileDone_ = false, videoFlushed_ = false, soundFlushed_ = false;
-    std::vector<uint8_t> planes_;
+    std::vector<uint8_t> pixels_, colours_; // the picture sent, and its colours at the movie's size
+    struct Span {
+        int to, from, count; // columns of the picture sent, and of the movie's
+    };
+    std::vector<Span> spans_; // Enlarge's
     std::vector<int16_t> converted_;
 };
 
@@ -309,10 +381,12 @@ private:
 int main(int argc, char** argv) {
     Limits limits;
     long parent = 0;
-    if (argc != 6 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
+    if (argc != 8 || (limits.soundRate = std::atoi(argv[2])) <= 0 || limits.soundRate > 384000 ||
         (limits.maxSide = std::atoi(argv[3])) <= 0 || (limits.maxArea = std::atoll(argv[4])) <= 0 ||
-        (parent = std::atol(argv[5])) <= 0) {
-        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA PARENT_PID\n", argv[0]);
+        (limits.screenWidth = std::atoi(argv[5])) < 0 || (limits.screenHeight = std::atoi(argv[6])) < 0 ||
+        (parent = std::atol(argv[7])) <= 0) {
+        std::fprintf(stderr, "usage: %s FILE SOUND_RATE MAX_SIDE MAX_AREA SCREEN_WIDTH SCREEN_HEIGHT PARENT_PID\n",
+                     argv[0]);
         return 2;
     }
     // The reader ends with the game, wherever it waits (a file that never answers, a stall):

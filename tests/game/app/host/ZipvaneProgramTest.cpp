@@ -198,6 +198,88 @@ TEST_F(ZipvaneProgramTest, TheSplashMovieFillsTheScreenBeforeTheGamesFirstFrame)
     }
 }
 
+// The splash on screen is the movie's picture in the colours its planes always gave it: the
+// codec's Y'CbCr (BT.601, studio range) converted as the GPU converted them before the reader
+// did, each screen pixel the nearest sample of the picture's part with the screen's shape
+// (aspect fill). A frame of the run matches one of the movie's pictures within rounding.
+TEST_F(ZipvaneProgramTest, TheSplashShowsTheMoviesPictureInItsOwnColours) {
+    constexpr int kWidth = 1280, kHeight = 720, kScreenWidth = 1334, kScreenHeight = 750;
+    const std::string movie =
+        std::string(std::getenv("ZV_BUILD_DIR")) + "/kit/Frameworks/WyxExtensionFw_NoAds.framework/Kavo_720.mp4";
+    // The codec's planes of every picture, decoded by the same libraries as the reader's.
+    const std::string planesFile = dir + "/planes.yuv";
+    ASSERT_EQ(std::system(("/usr/bin/ffmpeg -nostdin -loglevel error -y -i '" + movie +
+                           "' -f rawvideo -pix_fmt yuv420p '" + planesFile + "'")
+                              .c_str()),
+              0);
+    const std::string planes = ReadFile(planesFile);
+    const size_t pictureBytes = size_t(kWidth) * kHeight * 3 / 2;
+    ASSERT_GE(planes.size(), pictureBytes);
+    const size_t pictures = planes.size() / pictureBytes;
+
+    const std::string shot = dir + "/splash.png";
+    Outcome o = Run(
+        {"--fixed-step", "--frames", "45", "--size", "1334x750", "--documents", dir + "/docs", "--screenshot", shot});
+    ASSERT_EQ(o.status, 0) << o.err;
+    zvp::RgbaImage screen;
+    ASSERT_TRUE(zvt::ReadPng(shot, &screen));
+    ASSERT_EQ(screen.width, kScreenWidth);
+    ASSERT_EQ(screen.height, kScreenHeight);
+
+    // The picture's rows and columns each screen pixel shows: the movie is a little less wide
+    // for its height than the screen, so a sliver of its top and bottom is cut.
+    const double keep = (double(kWidth) / kHeight) / (double(kScreenWidth) / kScreenHeight);
+    const double v0 = (1 - keep) / 2;
+    std::vector<int> column(kScreenWidth), row(kScreenHeight);
+    for (int x = 0; x < kScreenWidth; ++x)
+        column[size_t(x)] = std::min(kWidth - 1, int((x + 0.5) / kScreenWidth * kWidth));
+    for (int y = 0; y < kScreenHeight; ++y)
+        row[size_t(y)] = std::min(kHeight - 1, int((v0 + (y + 0.5) / kScreenHeight * keep) * kHeight));
+    const auto unorm = [](double c) { return int(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+
+    // The differences from picture p on every `step`-th row: the mean of the channels', and the
+    // pixels with a channel more than 8 away.
+    const auto compare = [&](size_t p, int step, long& far) {
+        const auto* y = reinterpret_cast<const uint8_t*>(planes.data()) + p * pictureBytes;
+        const uint8_t* cb = y + size_t(kWidth) * kHeight;
+        const uint8_t* cr = cb + size_t(kWidth / 2) * (kHeight / 2);
+        double total = 0;
+        long count = 0;
+        far = 0;
+        for (int sy = 0; sy < kScreenHeight; sy += step)
+            for (int sx = 0; sx < kScreenWidth; ++sx, ++count) {
+                const int px = column[size_t(sx)], py = row[size_t(sy)];
+                const size_t c = size_t(py / 2) * (kWidth / 2) + size_t(px / 2);
+                const double l = 1.164 * (y[size_t(py) * kWidth + size_t(px)] / 255.0 - 0.0627);
+                const double u = cb[c] / 255.0 - 0.502, v = cr[c] / 255.0 - 0.502;
+                const int expected[3] = {unorm(l + 1.596 * v), unorm(l - 0.392 * u - 0.813 * v), unorm(l + 2.017 * u)};
+                const uint32_t shown = screen.At(sx, sy);
+                int worst = 0;
+                for (int k = 0; k < 3; ++k) {
+                    const int d = std::abs(int((shown >> (24 - 8 * k)) & 255) - expected[k]);
+                    total += d;
+                    worst = std::max(worst, d);
+                }
+                far += worst > 8;
+            }
+        return total / (3.0 * double(count));
+    };
+    // The picture shown, found on a few rows, then compared whole.
+    size_t shownPicture = 0;
+    double nearest = 1e9;
+    for (size_t p = 0; p < pictures; ++p) {
+        long far = 0;
+        const double mean = compare(p, 15, far);
+        if (mean < nearest) nearest = mean, shownPicture = p;
+    }
+    long far = 0;
+    const double mean = compare(shownPicture, 1, far);
+    SCOPED_TRACE("the movie's picture " + std::to_string(shownPicture));
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LT(far, long(kScreenWidth) * kScreenHeight / 500) << "pixels more than 8 away";
+    EXPECT_GT(shownPicture, 10u) << "a picture of the movie itself, past its fade from black";
+}
+
 // The splash's sound: a --wav run holds the movie's chime in the splash's frames (the game's
 // own sound stays paused, so the stream is the movie's track alone), then the game's sound.
 TEST_F(ZipvaneProgramTest, TheSplashMoviesChimeIsHeardThenTheGamesOwnSound) {
