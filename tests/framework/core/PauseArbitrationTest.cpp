@@ -47,6 +47,16 @@ bool RecordResume(App::REASON_PAUSE r) {
     g_banners.push_back({true, r});
     return false;
 }
+// Records the banners from now on, from none; returns the links installed before, to put back.
+WyxExtension::ServicesLinks RecordBanners() {
+    const WyxExtension::ServicesLinks installed = WyxExtension::INTERNAL_WYX_servicesLinks();
+    WyxExtension::ServicesLinks recording = installed;
+    recording.pauseBanner = RecordPause;
+    recording.resumeBanner = RecordResume;
+    WyxExtension::INTERNAL_WYX_setServicesLinks(recording);
+    g_banners.clear();
+    return installed;
+}
 
 TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapshot) {
     struct Case {
@@ -82,12 +92,7 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
         zvtest::ResetFramework();
         asked.clear();
         InstallGameCallback();
-        const WyxExtension::ServicesLinks installed = WyxExtension::INTERNAL_WYX_servicesLinks();
-        WyxExtension::ServicesLinks recording = installed;
-        recording.pauseBanner = RecordPause;
-        recording.resumeBanner = RecordResume;
-        WyxExtension::INTERNAL_WYX_setServicesLinks(recording);
-        g_banners.clear();
+        const WyxExtension::ServicesLinks installed = RecordBanners();
         const auto reason = static_cast<App::REASON_PAUSE>(c.reason);
         EXPECT_EQ(App::INTERNAL_getStringReason(reason), std::string("REASON_PAUSE::") + c.logName);
         EXPECT_EQ(App::isReasonPauseToBlurBackground(reason), !c.exempt);
@@ -125,12 +130,7 @@ TEST_F(PauseTest, EveryReasonPausesAndResumesAndOnlyNonExemptOnesAskForTheSnapsh
 
 TEST_F(PauseTest, OverlappingReasonsAskWithChangedOnlyAtTheEdgesAndNoSnapshotOutlivesThePause) {
     InstallGameCallback();
-    const WyxExtension::ServicesLinks installed = WyxExtension::INTERNAL_WYX_servicesLinks();
-    WyxExtension::ServicesLinks recording = installed;
-    recording.pauseBanner = RecordPause;
-    recording.resumeBanner = RecordResume;
-    WyxExtension::INTERNAL_WYX_setServicesLinks(recording);
-    g_banners.clear();
+    const WyxExtension::ServicesLinks installed = RecordBanners();
     Pause(0x10000);
     EXPECT_TRUE(App::isGamePause());
     EXPECT_TRUE(WyxExtension::INTERNAL_WYX_isVisibleGLBackground());

@@ -46,6 +46,21 @@ struct Glyph {
     float x, y, w, h;
 };
 
+// Each untextured plate queued this frame, by its bounds.
+template <typename Visit>
+void ForEachPlate(Visit visit) {
+    for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
+        const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
+        if (v->textureSlot != -1) continue;
+        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
+        for (int k = 1; k < v->vertexCount; ++k) {
+            x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
+            y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
+        }
+        visit(x0, y0, x1, y1);
+    }
+}
+
 class MenuTextRowsTest : public menutest::ScreenFixture {
 protected:
     void SetUp() override {
@@ -421,16 +436,9 @@ TEST_F(MenuTextRowsTest, TheAdviceNoticeFrameHoldsItsLinesWhereTheyAreWritten) {
         UpdateMenuInput(1);
         RunOverlayMenu();
         // The frame's fill: the one wide plate of the notice.
-        for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
-            const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
-            if (v->textureSlot != -1) continue;
-            float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-            for (int k = 1; k < v->vertexCount; ++k) {
-                x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
-                y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
-            }
+        ForEachPlate([&](float x0, float y0, float x1, float y1) {
             if (x1 - x0 > 500.0f && x1 - x0 < 640.0f) left = x0, top = y0, right = x1, bottom = y1;
-        }
+        });
     }
     ASSERT_LT(left, 1e8f) << "the frame grew and was filled";
     // The fill stands 4 units inside the frame's lines.
@@ -471,17 +479,10 @@ TEST_F(MenuTextRowsTest, AnUnlockNoticeStandsAloneWithoutADimItsLinesInItsBox) {
         tlClearSprites(0, 0);
         UnlockContentScreen();
     }
-    for (int i = 0; i < g_tevraSpriteMgr->GetEntryCount(); ++i) {
-        const TevraSpriteVertex* v = g_tevraSpriteMgr->GetEntry(i);
-        if (v->textureSlot != -1) continue;
-        float x0 = v[0].x, x1 = v[0].x, y0 = v[0].y, y1 = v[0].y;
-        for (int k = 1; k < v->vertexCount; ++k) {
-            x0 = std::min(x0, v[k].x), x1 = std::max(x1, v[k].x);
-            y0 = std::min(y0, v[k].y), y1 = std::max(y1, v[k].y);
-        }
+    ForEachPlate([&](float x0, float y0, float x1, float y1) {
         widest = std::max(widest, x1 - x0);
         if (x1 - x0 > 400.0f && x1 - x0 < 600.0f) left = x0, top = y0, right = x1, bottom = y1;
-    }
+    });
     ASSERT_LT(left, 1e8f) << "the notice's box grew and was filled";
     EXPECT_LT(widest, 600.0f) << "nothing spans the screen: no dim";
     EXPECT_NEAR((left + right) / 2.0f, cat::kUnlockNoticeMiddleX, 0.5f);

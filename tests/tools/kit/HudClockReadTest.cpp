@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -146,39 +147,48 @@ protected:
     HudClockReadTest() : KitRunTest(kScreenWidth, kScreenHeight) {}
 };
 
-TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
-    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
-    const std::vector<Ink> glyphs = KitClockGlyphs();
-    ASSERT_EQ(glyphs.size(), 10u);
-    FrontEndStarted = 0;
-    bool launched = false, countdownShortened = false;
-    int clockRunningAt = -1, captureAt = -1;
+// The program from its boot into an Arcade race on the kit, as the main menu launches it,
+// with the countdown cut short. `onLaunch` runs as the race is launched (a rule to choose);
+// once the clock has run for a while, `shoot` is asked every race frame with the frames since
+// it started: true takes the next picture, with the clock it drew, and ends the run.
+struct RaceShot {
+    bool launched = false;
+    int captureAt = -1;
     int32_t clockDrawn = -1;
     zvp::RgbaImage frame;
+};
+
+RaceShot ShootRace(const std::function<void()>& onLaunch, const std::function<bool(int sinceRunning)>& shoot) {
+    FrontEndStarted = 0;
+    RaceShot shot;
+    bool countdownShortened = false;
+    int clockRunningAt = -1;
     zvp::ApplicationRunOptions run;
     run.frameLimit = 1400;
     run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
         const int t = int(tick);
-        if (captureAt >= 0 && t == captureAt + 1 && zvp::ScreenCapture::HasFrame()) {
-            frame = zvp::ScreenCapture::LastFrame();
+        if (shot.captureAt >= 0 && t == shot.captureAt + 1 && zvp::ScreenCapture::HasFrame()) {
+            shot.frame = zvp::ScreenCapture::LastFrame();
             // The clock the frame drew: the last step's value.
-            clockDrawn = g_RaceWork.gameClock;
+            shot.clockDrawn = g_RaceWork.gameClock;
             app.Quit(0);
             return;
         }
         const bool frontEnd = game_mode == GAME_MODE_FRONT_END;
         if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) PressPad(kPadBitStart);
-        if (!launched && frontEnd && !NoOverlay() && (MenuPaths[kOverlayPath].flags & MENU_READY) && t % 10 == 0)
+        if (!shot.launched && frontEnd && !NoOverlay() && (MenuPaths[kOverlayPath].flags & MENU_READY) && t % 10 == 0)
             PressPad(kPadBitB);
         if (frontEnd && NoOverlay() && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
-        if (!launched && frontEnd && NoOverlay() && !ShutdownNoticePending && g_MenuType == 1 && BackupState != 2) {
+        if (!shot.launched && frontEnd && NoOverlay() && !ShutdownNoticePending && g_MenuType == 1 &&
+            BackupState != 2) {
+            if (onLaunch) onLaunch();
             course_kind = COURSE_ARCADE;
             play_mode = 0;
             mini_game_number = 0;
             replay_flag = 0;
             SetGameMode(GAME_MODE_START_LOADING, 0);
             game_sub_state = INGAME_INIT_RACE;
-            launched = true;
+            shot.launched = true;
         }
         if (game_mode != GAME_MODE_IN_GAME || game_sub_state != INGAME_RACE) return;
         if (!countdownShortened && g_RaceWork.clockPhase == 0 && g_RaceWork.countdown > 61) {
@@ -186,24 +196,33 @@ TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
             countdownShortened = true;
         }
         if (clockRunningAt < 0 && g_RaceWork.clockPhase == 1) clockRunningAt = t;
-        // Past the clock panel's intro, away from a second's turn and from the last ten
-        // seconds' blinking.
-        const int32_t c = g_RaceWork.gameClock;
-        if (clockRunningAt >= 0 && captureAt < 0 && t > clockRunningAt + 40 && c > 11 * 60 && c % 60 >= 15 &&
-            c % 60 <= 45) {
-            captureAt = t;
+        if (clockRunningAt >= 0 && shot.captureAt < 0 && shoot(t - clockRunningAt)) {
+            shot.captureAt = t;
             zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
         }
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
     testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(launched);
-    ASSERT_GE(captureAt, 0) << "the race's clock never ran";
-    ASSERT_TRUE(frame.Valid());
+    return shot;
+}
+
+TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
+    ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
+    const std::vector<Ink> glyphs = KitClockGlyphs();
+    ASSERT_EQ(glyphs.size(), 10u);
+    // Past the clock panel's intro, away from a second's turn and from the last ten seconds'
+    // blinking.
+    const RaceShot shot = ShootRace(nullptr, [](int sinceRunning) {
+        const int32_t c = g_RaceWork.gameClock;
+        return sinceRunning > 40 && c > 11 * 60 && c % 60 >= 15 && c % 60 <= 45;
+    });
+    ASSERT_TRUE(shot.launched);
+    ASSERT_GE(shot.captureAt, 0) << "the race's clock never ran";
+    ASSERT_TRUE(shot.frame.Valid());
     std::string trace;
-    const int read = ReadClock(frame, glyphs, &trace);
-    EXPECT_EQ(read, clockDrawn / 60) << trace << "game clock " << clockDrawn << " frames";
+    const int read = ReadClock(shot.frame, glyphs, &trace);
+    EXPECT_EQ(read, shot.clockDrawn / 60) << trace << "game clock " << shot.clockDrawn << " frames";
     EXPECT_GE(read, 10) << "two digits on screen";
 }
 
@@ -212,56 +231,23 @@ TEST_F(HudClockReadTest, TheClockDrawnInARaceReadsAsTheGameClocksSeconds) {
 // seconds at the digits' height, not above them over the sky (which read as 957"93).
 TEST_F(HudClockReadTest, TheMinuteMarkStandsBetweenTheMinutesAndTheSecondsAtTheDigitsHeight) {
     ZV_RELEASE_ONLY("a run into the race takes minutes under the sanitizers");
-    FrontEndStarted = 0;
-    bool launched = false, countdownShortened = false;
-    int clockRunningAt = -1, captureAt = -1;
     constexpr int32_t kShown = 9 * 3600 + 57 * 60 + 56; // 9'57"93
-    zvp::RgbaImage frame;
-    zvp::ApplicationRunOptions run;
-    run.frameLimit = 1400;
-    run.beforeTick = [&](zvp::Application& app, uint64_t tick) {
-        const int t = int(tick);
-        if (captureAt >= 0 && t == captureAt + 1 && zvp::ScreenCapture::HasFrame()) {
-            frame = zvp::ScreenCapture::LastFrame();
-            app.Quit(0);
-            return;
-        }
-        const bool frontEnd = game_mode == GAME_MODE_FRONT_END;
-        if (game_mode == GAME_MODE_TITLE && g_GameZV.m_bootLoader == nullptr && t % 20 == 0) PressPad(kPadBitStart);
-        if (!launched && frontEnd && !NoOverlay() && (MenuPaths[kOverlayPath].flags & MENU_READY) && t % 10 == 0)
-            PressPad(kPadBitB);
-        if (frontEnd && NoOverlay() && ShutdownNoticePending && t % 30 == 0) PressPad(kPadBitA);
-        if (!launched && frontEnd && NoOverlay() && !ShutdownNoticePending && g_MenuType == 1 && BackupState != 2) {
+    const RaceShot shot = ShootRace(
+        [] {
             // WORK FOR 10 MINUTES, as the rule list leaves the path.
             MenuPaths[kFrontEndPath].index[1] = 0;
             MenuPaths[kFrontEndPath].index[2] = 3;
-            course_kind = COURSE_ARCADE;
-            play_mode = 0;
-            mini_game_number = 0;
-            replay_flag = 0;
-            SetGameMode(GAME_MODE_START_LOADING, 0);
-            game_sub_state = INGAME_INIT_RACE;
-            launched = true;
-        }
-        if (game_mode != GAME_MODE_IN_GAME || game_sub_state != INGAME_RACE) return;
-        if (!countdownShortened && g_RaceWork.clockPhase == 0 && g_RaceWork.countdown > 61) {
-            g_RaceWork.countdown = 61;
-            countdownShortened = true;
-        }
-        if (clockRunningAt < 0 && g_RaceWork.clockPhase == 1) clockRunningAt = t;
-        // Past the clock panel's intro.
-        if (clockRunningAt >= 0 && captureAt < 0 && t > clockRunningAt + 80) {
+        },
+        [](int sinceRunning) {
+            // Past the clock panel's intro.
+            if (sinceRunning <= 80) return false;
             g_RaceWork.gameClock = kShown;
-            captureAt = t;
-            zvp::ScreenCapture::SetMode(zvp::ScreenCapture::Mode::NextPresent);
-        }
-    };
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(zvp::ApplicationMain(std::make_unique<ZipvaneAppDelegate>(), run), 0);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(launched);
-    ASSERT_GE(captureAt, 0) << "the race's clock never ran";
-    ASSERT_TRUE(frame.Valid());
+            return true;
+        });
+    ASSERT_TRUE(shot.launched);
+    ASSERT_GE(shot.captureAt, 0) << "the race's clock never ran";
+    ASSERT_TRUE(shot.frame.Valid());
+    const zvp::RgbaImage& frame = shot.frame;
 
     // The digits: runs of columns with the clock's yellow ink in the frame's top-left
     // quarter; the first is the minutes, the second the tens of seconds.

@@ -83,6 +83,22 @@ bool GroupBlue(uint32_t c) {
 
 // The texts of one item (a spaced number or name, letter by letter) joined in their order
 // without blanks, at the design x of their middle, in the order of their rows.
+struct RoadTap {
+    int frame;
+    Rect at;
+};
+const Rect kWholeScreen{0, 0, 1136, 640};
+
+// The first visit's road as the road test takes it, from the title up to the Zorky Box menu.
+void RoadToTheZorkyBox(std::vector<RoadTap>* taps) {
+    Rect yes, play, box;
+    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
+    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
+    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
+    const Rect ok{680, 410, 180, 40};
+    *taps = {{635, kWholeScreen}, {663, yes}, {750, ok}, {797, play}, {844, box}};
+}
+
 struct ProbeItem {
     std::wstring text;
     float designX = 0.0f, y = 0.0f;
@@ -114,17 +130,8 @@ std::vector<ProbeItem> ProbeItems(const std::vector<TlProbeText>& texts) {
 } // namespace
 
 TEST(MenuArtRoadTest, TitlesFooterAndTheZorkyBoxSidePanelStandOnTheKitsScreens) {
-    Rect yes, play, box;
-    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
-    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
-    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
-    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
-    struct Tap {
-        int frame;
-        Rect at;
-    };
-    // The first visit's road as the road test takes it, up to the Zorky Box menu.
-    const std::vector<Tap> taps = {{635, title}, {663, yes}, {750, ok}, {797, play}, {844, box}};
+    std::vector<RoadTap> taps;
+    ASSERT_NO_FATAL_FAILURE(RoadToTheZorkyBox(&taps));
     // Frames read back: the main menu, the play-game menu, then the Zorky Box menu with the
     // name row (no name yet), with CABBIE (a name registered) and with the first mini-game
     // chosen (the bike unlocked), each after its panel frame has grown.
@@ -316,17 +323,10 @@ int ShownNotice() {
 // keyboard's first key only shows the focus cursor), then Return again. The mini-game chosen
 // under them does not start.
 TEST(MenuArtRoadTest, NoticesDueTogetherAreClosedOneByOneByTapAndByReturn) {
-    Rect yes, play, box;
-    ASSERT_TRUE(LayoutButton(KitLayout("readyset.xml"), "ReadySetList", &yes));
-    ASSERT_TRUE(LayoutButton(KitLayout("mainmenunogamecenter.xml"), "PlayGame", &play));
-    ASSERT_TRUE(LayoutButton(KitLayout("playgame.xml"), "ZorkyBox", &box));
-    const Rect title{0, 0, 1136, 640}, ok{680, 410, 180, 40};
-    struct Tap {
-        int frame;
-        Rect at;
-    };
     constexpr int kDue = 900, kTap = 960, kFirstKey = 1000, kReturn = 1040, kLastReturn = 1080, kEnd = 1120;
-    const std::vector<Tap> taps = {{635, title}, {663, yes}, {750, ok}, {797, play}, {844, box}, {kTap, title}};
+    std::vector<RoadTap> taps;
+    ASSERT_NO_FATAL_FAILURE(RoadToTheZorkyBox(&taps));
+    taps.push_back({kTap, kWholeScreen});
     zvtest::TempDir dir;
     WriteTapScript(dir.Path(), taps);
     {
