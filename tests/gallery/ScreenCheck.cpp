@@ -668,9 +668,32 @@ std::vector<Finding> CheckScreen(const TlProbeFrame& probe, const zvp::RgbaImage
     }
     // The lit items of the screen in front, each named by the text standing in its frame.
     {
+        // A list of rows in columns (a name and its value on each row) lights its chosen row
+        // across: the lit cells of one line of such a table are that one row. It is a table
+        // when another line holds unlit frames in the same columns; a lone line of tabs is
+        // not, and two of its tabs lit are two items.
+        const auto oneLine = [](const TlProbeBox& a, const TlProbeBox& b) {
+            return std::abs(a.y0 - b.y0) <= 2.0f && std::abs(a.y1 - b.y1) <= 2.0f;
+        };
+        const auto oneColumn = [](const TlProbeBox& a, const TlProbeBox& b) { return a.x0 < b.x1 && b.x0 < a.x1; };
+        const auto sameRow = [&](const TlProbeContainer& a, const TlProbeContainer& b) {
+            if (a.layer != b.layer || !oneLine(a.box, b.box) || oneColumn(a.box, b.box)) return false;
+            for (const TlProbeContainer& c : probe.containers) {
+                if (c.lit || c.layer != a.layer || oneLine(c.box, a.box) || !oneColumn(c.box, a.box)) continue;
+                for (const TlProbeContainer& d : probe.containers)
+                    if (!d.lit && d.layer == a.layer && &d != &c && oneLine(d.box, c.box) && oneColumn(d.box, b.box))
+                        return true;
+            }
+            return false;
+        };
+        std::vector<const TlProbeContainer*> rows;
         std::vector<std::string> lit;
         for (const TlProbeContainer& c : probe.containers) {
             if (!c.lit || !OnFrame(c.box, frame) || Dimmed(probe, c.depth, c.layer)) continue;
+            bool counted = false;
+            for (const TlProbeContainer* r : rows) counted = counted || sameRow(*r, c);
+            rows.push_back(&c);
+            if (counted) continue;
             std::string name;
             for (const TlProbeText& t : probe.texts) {
                 const float cx = (t.box.x0 + t.box.x1) / 2.0f, cy = (t.box.y0 + t.box.y1) / 2.0f;

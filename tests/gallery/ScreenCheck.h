@@ -19,7 +19,7 @@
 // - every button the controller's focus can rest on has something of its own drawn where it
 //   lies (a text, a plate, a picture of about its size; not only the screen's ground);
 // - one item at most is lit on a screen (of the layer in front: a menu under a dialog's dim
-//   is the dialog's ground).
+//   is the dialog's ground; a table's row lit across its name and value is one item).
 #include <string>
 #include <vector>
 

@@ -550,6 +550,38 @@ TEST(ScreenCheck, FindsEachKindOfFaultAndNothingOnACleanScreen) {
         c.probe.containers.push_back(litFrame(120, 10, 150, 30, 1.0f, TL_PROBE_MENU));
         cases.push_back(c);
     }
+    // A table of rows, a name and its value on each (SPECIAL's options), lights its chosen
+    // row across; a lone line of tabs is no table.
+    const auto unlitFrame = [&](float x0, float y0, float x1, float y1) {
+        TlProbeContainer f = litFrame(x0, y0, x1, y1, 1.0f, TL_PROBE_MENU);
+        f.lit = false;
+        return f;
+    };
+    {
+        Case c{"a table's chosen row lit across its name and its value", {}, 0x000000, {}, {}};
+        c.probe.containers.push_back(litFrame(10, 10, 90, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(120, 10, 150, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(unlitFrame(20, 40, 80, 60));
+        c.probe.containers.push_back(unlitFrame(125, 40, 145, 60));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a table's chosen row lit and another row's name", {}, 0x000000, {}, {"lights"}};
+        c.probe.containers.push_back(litFrame(10, 10, 90, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(120, 10, 150, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(20, 40, 80, 60, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(unlitFrame(125, 40, 145, 60));
+        c.probe.containers.push_back(unlitFrame(20, 70, 80, 90));
+        c.probe.containers.push_back(unlitFrame(125, 70, 145, 90));
+        cases.push_back(c);
+    }
+    {
+        Case c{"two tabs of a lone line lit", {}, 0x000000, {}, {"lights"}};
+        c.probe.containers.push_back(litFrame(10, 10, 50, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(litFrame(60, 10, 100, 30, 1.0f, TL_PROBE_MENU));
+        c.probe.containers.push_back(unlitFrame(110, 10, 150, 30));
+        cases.push_back(c);
+    }
     {
         Case c{"the menu's light under a dialog's dim, the dialog's own", {}, 0x000000, {}, {}};
         c.probe.containers.push_back(litFrame(10, 10, 90, 30, 1.0f, TL_PROBE_MENU));

@@ -18,6 +18,22 @@ bool IsMissing(const cat::PrinterFontEntry& font, int ch) {
 
 PrinterGlyph MissingGlyph(const cat::PrinterFontEntry& font) { return {-1.0f, float(font.spaceAdvance + 1), 0}; }
 
+// The seconds mark is printed between a clock's seconds and tenths, where the tenths' picture
+// begins just past its ink: its cell ends at its ink and the pixel of edge round it, not at
+// the face's wider advance, so that the next picture does not reach over its empty part.
+int CellWidth(const FontRaster& raster, int ch, float size) {
+    const std::u32string text(1, char32_t(ch));
+    const int advance = raster.Measure(text, size) + 1;
+    if (ch != '"') return advance;
+    RgbaImage scratch(uint32_t(advance + 8), uint32_t(raster.LineHeight(size) + 8), 0xFFFFFF00);
+    raster.Draw(&scratch, 0, 0, text, size, 0xFFFFFFFF);
+    int right = -1;
+    for (uint32_t y = 0; y < scratch.height; ++y)
+        for (uint32_t x = 0; x < scratch.width; ++x)
+            if ((scratch.At(x, y) & 0xFF) != 0) right = std::max(right, int(x));
+    return right < 0 ? advance : std::min(advance, right + 2);
+}
+
 float F32(const Bytes& b, size_t at) {
     const uint32_t bits = Le32(b, at);
     float f;
@@ -98,7 +114,7 @@ bool PackPrinterFont(const FontRaster& raster, const cat::PrinterFontEntry& font
                 at.emplace_back(-1, -1);
                 continue;
             }
-            const int cell = raster.Measure(std::u32string(1, char32_t(ch)), size) + 1;
+            const int cell = CellWidth(raster, ch, size);
             if (x + cell > font.width) {
                 x = 0;
                 ++row;

@@ -462,6 +462,18 @@ void SecondsClock() {
     DrawClockFrame();
 }
 
+// The seconds mark stands between the seconds and the tenths at the clock's depth: over the
+// frame, which is drawn first (the printer's own depth, left by whoever printed last, is
+// usually far behind the HUD), and under the digits after it. The printer keeps its depth.
+void PrintSecondsMark(float x) {
+    const float depth = g_PrinterState.glyphDepth;
+    setFont(2);
+    setFontScale(1.0f, 1.0f);
+    setPrintDepth(1.0f);
+    printTextAt(x, 78.0f, "\"");
+    g_PrinterState.glyphDepth = depth;
+}
+
 void MinuteClock() {
     HudState& h = g_HudState;
     int32_t d = *h.clock;
@@ -480,8 +492,10 @@ void MinuteClock() {
     const int tenths = part / 6;
     const int hundredths = part * 100 / 60 % 10;
     const float m = HudMargin();
+    const float shift = minutes >= 10 ? 36.0f : 0.0f;
+    DrawClockFrame();
+    PrintSecondsMark((minutes > 0 ? 160.0f + shift : 130.0f) - m);
     if (minutes > 0) {
-        const float shift = minutes >= 10 ? 36.0f : 0.0f;
         if (minutes >= 10) DrawClockDigit(minutes / 10 % 10, 62.0f - m, 94.0f, 1.0f, red);
         DrawClockDigit(minutes % 10, 68.0f + shift - m, 94.0f, 1.0f, red);
         DrawClockDigit(secs / 10, 110.0f + shift - m, 94.0f, 1.0f, red);
@@ -492,19 +506,12 @@ void MinuteClock() {
         TlSprite mark = makeHudSprite(16, (minutes >= 10 ? 126.0f : 94.0f) - m, 44.0f);
         mark.alpha = IntroAlpha();
         if (isHudSlot(16)) tlDrawSprite(&mark);
-        setFont(2);
-        setFontScale(1.0f, 1.0f);
-        printTextAt(160.0f + shift - m, 78.0f, "\"");
     } else {
         DrawClockDigit(secs / 10, 74.0f - m, 94.0f, 1.0f, red);
         DrawClockDigit(secs % 10, 116.0f - m, 94.0f, 1.0f, red);
         DrawClockDigit(tenths, 150.0f - m, 94.0f, 0.5f, red);
         DrawClockDigit(hundredths, 176.0f - m, 94.0f, 0.5f, red);
-        setFont(2);
-        setFontScale(1.0f, 1.0f);
-        printTextAt(130.0f - m, 78.0f, "\"");
     }
-    DrawClockFrame();
 }
 
 // ---- money counter

@@ -13,6 +13,7 @@
 #include "tools/kit/FontRaster.h"
 #include "tools/kit/KitCatalogue.h"
 #include "tools/kit/KitGenerator.h"
+#include "tools/kit/KitHudArt.h"
 #include "tools/kit/PrinterFontWriter.h"
 
 namespace {
@@ -177,6 +178,34 @@ TEST(KitTexturesTest, PrinterLettersStandInADarkEdgeInsideTheirCells) {
                     ADD_FAILURE() << "an edge outside the cells at " << x << ", " << y;
     }
     EXPECT_EQ(outlined, 2) << "the fonts of the captions over the race: 0 and 2";
+}
+
+// The minute clock prints its seconds mark (font 2) at x 160 between the seconds and the
+// tenths, whose picture (the clock's digit at half size) is centred on x 180: the mark's cell
+// ends at its ink and edge, where the tenths' picture begins, not at the face's advance.
+TEST(KitTexturesTest, TheSecondsMarksCellEndsAtItsInk) {
+    zvkit::FontRaster raster;
+    ASSERT_TRUE(raster.Load(kittest::Options().fontPath));
+    const cat::PrinterFontEntry& font = cat::kPrinterFonts[2];
+    zvkit::RgbaImage image;
+    std::vector<zvkit::PrinterGlyph> glyphs;
+    ASSERT_TRUE(zvkit::PackPrinterFont(raster, font, &image, &glyphs));
+    const zvkit::PrinterGlyph& mark = glyphs['"' - 32];
+    ASSERT_GE(mark.x, 0.0f);
+    int top = 0, bottom = 0;
+    zvkit::PrinterRowPixels(mark.row, int(image.height), &top, &bottom);
+    int first = -1, last = -1;
+    for (int x = int(mark.x); x < int(mark.x + mark.width); ++x)
+        for (int y = top; y < bottom; ++y)
+            if ((image.At(uint32_t(x), uint32_t(y)) & 0xFF) != 0) {
+                if (first < 0) first = x - int(mark.x);
+                last = x - int(mark.x);
+            }
+    EXPECT_GE(first, 0) << "the mark has ink";
+    EXPECT_EQ(last, int(mark.width) - 1) << "the cell ends at the mark's edge";
+    const cat::HudArt* digit = zvkit::FindHudArt(5);
+    ASSERT_NE(digit, nullptr);
+    EXPECT_LE(160.0f + mark.width, 180.0f - float(digit->width) / 4.0f) << "the tenths' picture over the mark";
 }
 
 } // namespace

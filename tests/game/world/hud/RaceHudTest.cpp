@@ -8,11 +8,13 @@
 
 #include "game/core/SaveData.h"
 #include "game/emulation/graphics/TevraTextureMgr.h"
+#include "game/emulation/graphics/TlFrameProbe.h"
 #include "game/menus/MenuEngine.h"
 #include "game/world/RaceWork.h"
 #include "game/world/hud/HudDraw.h"
 #include "game/world/hud/HudMessages.h"
 #include "game/world/hud/RaceHud.h"
+#include "game/world/hud/Printer.h"
 #include "tests/game/world/hud/HudFixture.h"
 
 namespace {
@@ -342,6 +344,38 @@ TEST_F(RaceHudTest, TheMinuteMarkMovesWithTheTensOfMinutes) {
         ASSERT_EQ(mark.size(), 1u);
         EXPECT_NEAR((mark[0].c[0].x + mark[0].c[2].x) / 2, c.x, 0.5f);
     }
+}
+
+// The minute clock's seconds mark stands between the seconds and the tenths, where the
+// clock's frame reaches over its cell: it is printed at the digits' depth over the frame, not
+// behind the whole clock at the depth of the last text printed, and the printer keeps that
+// depth after.
+TEST_F(RaceHudTest, TheSecondsMarkIsPrintedOverTheClocksFrameAtItsDigitsDepth) {
+    for (int slot = 5; slot <= 15; ++slot) LoadTexture(slot, 8, 8);
+    LoadTexture(113, 1024, 64); // font 2
+    initFontPrinter(0);
+    ASSERT_TRUE(GlyphTables().Set(2, '"', 0, 10, 8).Install());
+    SetRule(1);
+    for (const int32_t clock : {9 * 3600 + 57 * 60 + 56, 57 * 60 + 56}) {
+        SCOPED_TRACE(clock);
+        setPrintDepth(0.1f); // as the destination name leaves it
+        g_RaceWork.gameClock = clock;
+        ClearSprites();
+        Frames(1);
+        const std::vector<Queued> queued = Sprites();
+        const auto at = [&](int slot) {
+            return std::find_if(queued.begin(), queued.end(), [&](const Queued& q) { return q.slot == slot; });
+        };
+        const auto mark = at(113), frame = at(15), digit = at(5 + 7); // the seconds' 7
+        ASSERT_NE(mark, queued.end());
+        ASSERT_NE(frame, queued.end());
+        ASSERT_NE(digit, queued.end());
+        EXPECT_TRUE(
+            tlProbeDrawnOver(mark->depth, int(mark - queued.begin()), frame->depth, int(frame - queued.begin())));
+        EXPECT_FLOAT_EQ(mark->depth, digit->depth);
+        EXPECT_FLOAT_EQ(g_PrinterState.glyphDepth, 10.0f);
+    }
+    setPrinterGlyphTables({});
 }
 
 TEST_F(RaceHudTest, IndexesFromOutsideStayInTheirTables) {
